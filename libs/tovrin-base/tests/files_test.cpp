@@ -155,6 +155,11 @@ TEST(PrivateFolder, CreatesExactlyPrivateAndLeavesExistingFoldersAlone) {
     EXPECT_EQ(mode_of(made), 0700u);
   }
   EXPECT_TRUE(create_private_folder(deep, MissingParents::CreatePrivate));   // already there: fine
+
+  const fs::path relative_with_slash = fs::relative(existing, fs::current_path()) / "r" / "s" / "";
+  ASSERT_TRUE(create_private_folder(relative_with_slash, MissingParents::CreatePrivate));
+  EXPECT_EQ(mode_of(existing / "r"), 0700u);
+  EXPECT_EQ(mode_of(existing / "r" / "s"), 0700u);
 }
 
 TEST(PrivateFolder, RefusesMissingParentsUnlessAskedAndNonFolders) {
