@@ -531,7 +531,7 @@ TEST(ReadRecord, ErrorTexts) {
                              "column 12"},
       {R"({"gitlab_callback_port": 65536})",
        "invalid value: integer `65536`, expected an unsigned 16-bit integer at line 1 column 26"},
-      {R"({"execution_limits": [3, 2]})", "invalid length 2, expected 3 elements at line 1 column 22"},
+      {R"({"execution_limits": [3, 2]})", "invalid length 2, expected 3 elements at line 1 column 27"},
       {"{} {}", "trailing characters at line 1 column 4"},
       {std::string_view(one_hundred_twenty_eight), "recursion limit exceeded at line 1 column 128"},
       {"{", "invalid JSON at line 1 column 1"},
@@ -774,7 +774,44 @@ struct json::Codec<Label> {
   static void write(json::Writer& writer, const Label& value) { writer.string("#" + value.text); }
 };
 
+// A record whose array form is a legacy layout of its own: the codec reuses the declaration for
+// the object form and reads the array itself.
+struct Bot {
+  std::string id, slug;
+};
+
+template <>
+struct json::Record<Bot> {
+  static constexpr std::string_view expected = "a bot";
+  static constexpr std::tuple fields{json::field("id", &Bot::id), json::field("slug", &Bot::slug)};
+};
+
+template <>
+struct json::Codec<Bot> {
+  static constexpr std::string_view expected = "a bot";
+  static json::Result<void> read(const json::Value& value, Bot& out) {
+    if (!value.is_array()) return json::RecordCodec<Bot>::read_object(value, out);
+    auto legacy = json::from_value<std::tuple<std::string>>(value);
+    if (!legacy) return std::unexpected(json::Error::invalid_value("invalid bot entry", value.position()));
+    out = Bot{"legacy:" + json::write(*legacy), std::get<0>(*legacy)};
+    return {};
+  }
+  static void write(json::Writer& writer, const Bot& value) { json::RecordCodec<Bot>::write(writer, value); }
+};
+
 namespace {
+
+TEST(Codec, OwnCodecReusesTheDeclaration) {
+  auto current = json::read<Bot>(R"({"slug": "triage", "id": "b1"})");
+  ASSERT_TRUE(current) << current.error().message();
+  EXPECT_EQ(current->id, "b1");
+  auto legacy = json::read<Bot>(R"(["triage"])");
+  ASSERT_TRUE(legacy) << legacy.error().message();
+  EXPECT_EQ(legacy->id, R"(legacy:["triage"])");
+  EXPECT_EQ(json::write(*legacy), R"({"id":"legacy:[\"triage\"]","slug":"triage"})");
+  EXPECT_EQ(json::read<Bot>(R"({"slug": "triage"})").error().key(), "id");
+  EXPECT_EQ(json::read<Bot>(R"(["a", "b"])").error().kind(), json::ErrorKind::InvalidValue);
+}
 
 TEST(Codec, OwnReadersServeAsValuesSetElementsAndMapKeys) {
   using Labels = std::map<Label, std::set<Label>>;
@@ -806,6 +843,25 @@ TEST(Codec, ToValueAndBack) {
   auto wrong = json::from_value<transcript::Message>(json::Value(json::Value::Object{}));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().message(), "missing field `kind`");
+}
+
+TEST(Codec, PairsAndTuplesAreArraysOfExactLength) {
+  using Entry = std::tuple<std::string, std::uint8_t, std::optional<settings::Theme>>;
+  auto read = json::read<std::vector<Entry>>(R"([["a", 1, "dark"], ["b", 2, null]])");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(std::get<2>((*read)[0]), settings::Theme::dark);
+  EXPECT_EQ(json::write(*read), R"([["a",1,"dark"],["b",2,null]])");
+  EXPECT_EQ(json::read<Entry>(R"(["a", 1])").error().kind(), json::ErrorKind::InvalidLength);
+  EXPECT_EQ(json::read<Entry>(R"(["a", 1, "Dark"])").error().key(), "Dark");
+  using Proposal = std::pair<std::string, std::string>;
+  EXPECT_EQ(json::read<Proposal>(R"(["s", "t", "u"])").error().kind(), json::ErrorKind::InvalidLength);
+  EXPECT_EQ(json::write(Proposal{"s", "t"}), R"(["s","t"])");
+}
+
+TEST(Codec, EnumerationNamesBothWays) {
+  EXPECT_EQ(json::name_of(settings::WindowMode::Fullscreen), "Fullscreen");
+  EXPECT_EQ(json::from_name<settings::WindowMode>("Maximized"), settings::WindowMode::Maximized);
+  EXPECT_EQ(json::from_name<settings::WindowMode>("maximized"), std::nullopt);
 }
 
 TEST(Codec, IntegersOfEveryWidthAreRangeChecked) {

@@ -31,8 +31,9 @@
 //
 // Types that read and write without a declaration: bool, every integer type (range-checked; a
 // fraction is refused), float and double, std::string, Value (any JSON, kept as given),
-// std::optional, std::vector, std::set (repeats collapse), std::array (exact length), std::pair
-// (a two-element array), std::map with string keys (or keys whose codec reads and writes strings).
+// std::optional, std::vector, std::set (repeats collapse), std::array (exact length), std::pair and
+// std::tuple (arrays of exactly their elements), std::map with string keys (or keys whose codec
+// reads and writes strings).
 // Declared: Record<T> (objects), Enum<T> (names as strings, also {"name": null}), Union<T> for a
 // std::variant (internally tagged by a key such as "kind", or externally tagged). Any other type
 // gets its own Codec<T> specialisation (see the end of this file).
@@ -424,7 +425,8 @@ struct Codec<std::array<T, N>> {
   [[nodiscard]] static Result<void> read(const Value& value, std::array<T, N>& out) {
     const Value::Array* elements = value.if_array();
     if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    if (elements->size() != N) return std::unexpected(Error::invalid_length(elements->size(), N, value.position()));
+    if (elements->size() != N)
+      return std::unexpected(Error::invalid_length(elements->size(), N, value.end_position()));
     std::array<T, N> result{};
     for (std::size_t index = 0; index < N; ++index) {
       auto read = Codec<T>::read((*elements)[index], result[index]);
@@ -440,28 +442,40 @@ struct Codec<std::array<T, N>> {
   }
 };
 
-template <class A, class B>
-struct Codec<std::pair<A, B>> {
+// A pair or tuple is an array of exactly its elements ([session id, text]).
+template <class Tuple>
+struct TupleCodec {
   static constexpr std::string_view expected = "an array";
-  [[nodiscard]] static Result<void> read(const Value& value, std::pair<A, B>& out) {
+  static constexpr std::size_t size = std::tuple_size_v<Tuple>;
+
+  [[nodiscard]] static Result<void> read(const Value& value, Tuple& out) {
     const Value::Array* elements = value.if_array();
     if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    if (elements->size() != 2) return std::unexpected(Error::invalid_length(elements->size(), 2, value.position()));
-    std::pair<A, B> result{};
-    auto first = Codec<A>::read((*elements)[0], result.first);
-    if (!first) return first;
-    auto second = Codec<B>::read((*elements)[1], result.second);
-    if (!second) return second;
+    if (elements->size() != size)
+      return std::unexpected(Error::invalid_length(elements->size(), size, value.end_position()));
+    Tuple result{};
+    Result<void> status;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (void)((status = Codec<std::tuple_element_t<I, Tuple>>::read((*elements)[I], std::get<I>(result)),
+              status.has_value()) &&
+             ...);
+    }(std::make_index_sequence<size>{});
+    if (!status) return status;
     out = std::move(result);
     return {};
   }
-  static void write(Writer& writer, const std::pair<A, B>& value) {
+  static void write(Writer& writer, const Tuple& value) {
     writer.begin_array();
-    Codec<A>::write(writer, value.first);
-    Codec<B>::write(writer, value.second);
+    std::apply([&](const auto&... items) { (Codec<std::remove_cvref_t<decltype(items)>>::write(writer, items), ...); },
+               value);
     writer.end_array();
   }
 };
+
+template <class A, class B>
+struct Codec<std::pair<A, B>> : TupleCodec<std::pair<A, B>> {};
+template <class... A>
+struct Codec<std::tuple<A...>> : TupleCodec<std::tuple<A...>> {};
 
 // Keys are strings, or any type whose codec reads from and writes a JSON string (an id).
 template <class K, class T>
@@ -539,9 +553,10 @@ struct RecordCodec {
   // The declared keys of an object into `out`, whose other fields keep their values; keys
   // that are not declared are skipped, so a flattening record and this one share the object.
   [[nodiscard]] static Result<void> read_members(const Value& value, T& out) {
-    const Value::Object& members = *value.if_object();
+    const Value::Object* members = value.if_object();
+    if (!members) return std::unexpected(Error::invalid_type(expected, value));
     std::array<bool, field_count> seen{};
-    for (const Member& member : members) {
+    for (const Member& member : *members) {
       const std::size_t index = find_key(member.key);
       if (index == field_count) continue;
       if (seen[index]) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
@@ -690,10 +705,16 @@ struct EnumCodec {
 template <DeclaredEnum T>
 struct Codec<T> : EnumCodec<T> {};
 
-// The stored name of a declared enumeration value ("dark").
+// The stored name of a declared enumeration value ("dark"), and back (for text columns).
 template <DeclaredEnum T>
 std::string_view name_of(T value) {
   return EnumCodec<T>::name(value);
+}
+template <DeclaredEnum T>
+std::optional<T> from_name(std::string_view name) {
+  const std::size_t index = detail::find_name(EnumCodec<T>::names, name);
+  if (index == EnumCodec<T>::count) return std::nullopt;
+  return Enum<T>::values[index].first;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -726,7 +747,6 @@ struct UnionCodec<std::variant<A...>> {
     if constexpr (tag.empty()) {
       return read_external(value, out);
     } else {
-      if (!value.is_object()) return std::unexpected(Error::invalid_type(expected, value));
       return read_members(value, out);
     }
   }
@@ -735,8 +755,10 @@ struct UnionCodec<std::variant<A...>> {
   [[nodiscard]] static Result<void> read_members(const Value& value, T& out)
     requires(!tag.empty())
   {
+    const Value::Object* members = value.if_object();
+    if (!members) return std::unexpected(Error::invalid_type(expected, value));
     const Member* tag_member = nullptr;
-    for (const Member& member : *value.if_object()) {
+    for (const Member& member : *members) {
       if (member.key != tag) continue;
       if (tag_member) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
       tag_member = &member;
