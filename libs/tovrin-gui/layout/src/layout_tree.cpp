@@ -34,6 +34,9 @@ struct Request {
   Size<AvailableSpace> available{};  // room for the margin box
   bool height_definite = false;      // known.height counts as definite for the node's children
   bool perform = false;
+  // Asks for the content-based size: the node's own size properties are ignored (CSS's min-content
+  // size, as opposed to its min-content contribution).
+  bool content_only = false;
 };
 
 struct CacheKey {
@@ -41,6 +44,7 @@ struct CacheKey {
   Size<OptF> parent_size{};
   Size<AvailableSpace> available{};
   bool height_definite = false;
+  bool content_only = false;
   bool operator==(const CacheKey&) const = default;
 };
 
@@ -191,7 +195,7 @@ class FlexAlgorithm {
 
   Size<float> compute(NodeId id, const Request& req) {
     auto& node = tree_.nodes_[id];
-    const CacheKey key{req.known, req.parent_size, req.available, req.height_definite};
+    const CacheKey key{req.known, req.parent_size, req.available, req.height_definite, req.content_only};
     if (req.perform) {
       if (node.has_performed && node.performed == key) return node.layout.size;
     } else {
@@ -248,9 +252,11 @@ class FlexAlgorithm {
     BoxSizes b;
     b.pb = padding_border(s);
     b.pb_sum = horizontal_vertical(b.pb);
-    b.style_size = resolve(s.size, req.parent_size);
-    b.min = resolve(s.min_size, req.parent_size);
-    b.max = resolve(s.max_size, req.parent_size);
+    if (!req.content_only) {
+      b.style_size = resolve(s.size, req.parent_size);
+      b.min = resolve(s.min_size, req.parent_size);
+      b.max = resolve(s.max_size, req.parent_size);
+    }
     auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
       if (known) return std::max(*known, pb);
       if (style) return std::max(clamp_to(*style, min, max), pb);
@@ -287,10 +293,10 @@ class FlexAlgorithm {
 
   // Asks a flex item for its border-box size without placing anything.
   Size<float> measure_item(const FlexItem& item, Size<OptF> known, Size<AvailableSpace> available,
-                           Size<OptF> container_inner, bool height_definite) {
+                           Size<OptF> container_inner, bool height_definite, bool content_only = false) {
     ++depth_;
-    const Size<float> s =
-        compute(item.id, Request{known, container_inner, available, height_definite && known.height, false});
+    const Size<float> s = compute(item.id, Request{known, container_inner, available,
+                                                   height_definite && known.height, false, content_only});
     --depth_;
     return s;
   }
@@ -373,12 +379,13 @@ class FlexAlgorithm {
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
     // in a definite container, and a column item's width.
     auto early_cross_definite = [](const FlexItem&) { return true; };
-    auto measure_main = [&](std::size_t index, AvailableSpace main_space) {
+    auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
       const FlexItem& item = items[index];
       const OptF cross = early_cross(item);
       Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
       const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
-      const Size<float> measured = measure_item(item, known, space, inner, early_cross_definite(item));
+      const Size<float> measured =
+          measure_item(item, known, space, inner, early_cross_definite(item), content_only);
       return main_of(measured, row);
     };
 
@@ -389,7 +396,7 @@ class FlexAlgorithm {
       const float pb_main = main_of(item.pb_sum, row);
       OptF basis = resolve(cs.flex_basis, inner_main);
       if (!basis && cs.flex_basis.is_auto()) basis = main_of(item.size, row);
-      float flex_base = basis ? *basis : measure_main(i, AvailableSpace::max_content());
+      float flex_base = basis ? *basis : measure_main(i, AvailableSpace::max_content(), false);
       FlexItem& it = items[i];
       it.flex_base = std::max(flex_base, pb_main);
 
@@ -401,7 +408,7 @@ class FlexAlgorithm {
       } else if (overflow_main != Overflow::Visible) {
         it.min_main = 0;
       } else {
-        float content = measure_main(i, AvailableSpace::min_content());
+        float content = measure_main(i, AvailableSpace::min_content(), true);
         FlexItem& again = items[i];
         if (again.max_main) content = std::min(content, *again.max_main);
         if (const OptF specified = main_of(again.size, row)) content = std::min(content, *specified);
