@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include "tovrin-base/process_table.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -237,8 +239,9 @@ void Child::reap() {
   status_ = answer == pid_ ? exit_status(raw) : ExitStatus{};
 }
 
-void ProcessTree::cancel(Child& child) {
-  if (child.pid() < 0 || child.reaped()) return;   // a reaped id may belong to someone else now
+namespace {
+
+void kill_group(Child& child) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     if (::kill(-child.pid(), SIGKILL) != 0) break;
@@ -253,8 +256,39 @@ void ProcessTree::cancel(Child& child) {
     child.wait_for_exit(1);
     if (child.reaped()) ::usleep(1000);
   }
+}
+
+}  // namespace
+
+void ProcessTree::cancel(Child& child) {
+  if (child.pid() < 0 || child.reaped()) return;   // a reaped id may belong to someone else now
+  kill_group(child);
   if (!child.reaped()) ::kill(child.pid(), SIGKILL);
   child.reap();
+}
+
+void ProcessTree::end_session(Child& child) {
+  if (child.pid() >= 0 && !child.reaped()) {
+    const pid_t session = child.pid();
+    kill_group(child);
+    // The group kill misses members of the session that moved to groups of their own; the
+    // session id stays taken while any of them is left, so a scan by session finds exactly them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      const std::vector<tovrin_base::ProcessInfo> processes = tovrin_base::list_processes();
+      if (processes.empty()) break;
+      std::vector<tovrin_base::ProcessInfo> members;
+      for (const tovrin_base::ProcessInfo& process : processes) {
+        if (process.pid != session && process.session_id == session) members.push_back(process);
+      }
+      if (members.empty() || std::chrono::steady_clock::now() >= deadline) break;
+      for (const tovrin_base::ProcessInfo& member : members) {
+        if (tovrin_base::is_same_process(member)) ::kill(member.pid, SIGKILL);
+      }
+      ::usleep(2000);
+    }
+  }
+  cancel(child);
 }
 
 // ---- Building and starting -------------------------------------------------------------------
