@@ -150,6 +150,24 @@ StoreResult<std::optional<session::SessionId>> read_optional_id(const sqlite::St
   return std::optional<session::SessionId>(std::move(*id));
 }
 
+StoreResult<sqlite::Statement> prepare(sqlite::Connection& connection, std::string_view sql) {
+  auto prepared = connection.prepare(sql);
+  if (!prepared) return std::unexpected(StoreError::from(prepared.error()));
+  return std::move(*prepared);
+}
+
+StoreResult<std::int64_t> run(sqlite::Statement& statement) {
+  auto changed = statement.run();
+  if (!changed) return std::unexpected(StoreError::from(changed.error()));
+  return *changed;
+}
+
+StoreResult<bool> step(sqlite::Statement& statement) {
+  auto row = statement.step();
+  if (!row) return std::unexpected(StoreError::from(row.error()));
+  return *row;
+}
+
 StoreResult<int> column_named(const sqlite::Statement& statement, std::string_view name) {
   auto column = statement.column(name);
   if (!column) return std::unexpected(StoreError::conversion("no column named " + std::string(name)));
