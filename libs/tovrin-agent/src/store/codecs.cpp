@@ -7,7 +7,15 @@ namespace tovrin_agent::store {
 
 bool is_utf8(std::string_view bytes) {
   std::size_t index = 0;
+  // Most stored text is ASCII: skip it eight bytes at a time.
   while (index < bytes.size()) {
+    while (index + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + index, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      index += 8;
+    }
+    if (index >= bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[index]);
     std::size_t length = 0;
     std::uint32_t point = 0;

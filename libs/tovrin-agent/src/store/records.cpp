@@ -34,8 +34,9 @@ std::string_view page_statement(Table table) {
   return {};
 }
 
-StoreResult<std::vector<Entry>> read_entries(sqlite::Statement& select) {
+StoreResult<std::vector<Entry>> read_entries(sqlite::Statement& select, std::size_t expected = 0) {
   std::vector<Entry> entries;
+  entries.reserve(expected);
   for (;;) {
     auto row = step(select);
     if (!row) return std::unexpected(row.error());
@@ -126,7 +127,7 @@ StoreResult<std::vector<Entry>> page(sqlite::Connection& connection, Table table
   auto select = statement(connection, page_statement(table), id,
                           before.value_or(std::numeric_limits<std::int64_t>::max()), count);
   if (!select) return std::unexpected(select.error());
-  auto entries = read_entries(*select);
+  auto entries = read_entries(*select, static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1000)));
   if (!entries) return entries;
   std::reverse(entries->begin(), entries->end());
   return entries;
