@@ -751,6 +751,76 @@ TEST(ReadUnion, ExternallyTaggedForms) {
   EXPECT_EQ(unknown.error().problem(), "unknown variant `published`, expected one of `sending`, `created`, `linked`");
 }
 
+}  // namespace
+
+// A request format that refuses keys it does not know, except in one kind.
+namespace request {
+
+struct WorkerStatus {
+  std::optional<std::string> worker;
+};
+struct IssueList {
+  std::uint32_t page = 0;
+};
+struct WorkerInbox {};
+using Request = std::variant<WorkerStatus, IssueList, WorkerInbox>;
+
+}  // namespace request
+
+template <>
+struct json::Record<request::WorkerStatus> {
+  static constexpr std::string_view expected = "a worker status request";
+  static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;
+  static constexpr std::tuple fields{json::field("worker", &request::WorkerStatus::worker).omit_when_empty()};
+};
+template <>
+struct json::Record<request::IssueList> {
+  static constexpr std::string_view expected = "an issue list request";
+  static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;
+  static constexpr std::tuple fields{json::field("page", &request::IssueList::page)};
+};
+template <>
+struct json::Record<request::WorkerInbox> {
+  static constexpr std::string_view expected = "a worker inbox request";
+  static constexpr std::tuple<> fields{};
+};
+template <>
+struct json::Union<request::Request> {
+  static constexpr std::string_view expected = "a request";
+  static constexpr json::Tagging tagging = json::internally_tagged("command");
+  static constexpr std::string_view names[] = {"worker_status", "issue_list", "worker_inbox"};
+};
+
+namespace {
+
+TEST(ReadUnion, RefusedUnknownKeys) {
+  const ReadCase cases[] = {
+      {"StatusAlone", R"({"command":"worker_status"})"},
+      {"TagLast", R"({"page":2,"command":"issue_list"})"},
+      {"UnknownKey", R"({"command":"issue_list","page":2,"limit":5})", json::ErrorKind::UnknownField, "limit"},
+      {"OtherKindsKey", R"({"command":"worker_status","page":2})", json::ErrorKind::UnknownField, "page"},
+      {"InboxIgnoresKeys", R"({"command":"worker_inbox","anything":[1]})"},
+      {"PageNegative", R"({"command":"issue_list","page":-2})", json::ErrorKind::OutOfRange},
+      {"PageNull", R"({"command":"issue_list","page":null})", json::ErrorKind::InvalidType},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = json::read<request::Request>(c.text);
+    if (!c.error) {
+      EXPECT_TRUE(read) << read.error().message();
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
+    EXPECT_EQ(read.error().key(), c.key);
+  }
+  auto unknown = json::read<request::Request>(R"({"command":"issue_list","limit":5})");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "unknown field `limit`, expected one of `page` at line 1 column 25");
+  EXPECT_EQ(json::write(request::Request{request::IssueList{2}}), R"({"command":"issue_list","page":2})");
+  EXPECT_EQ(json::write(request::Request{request::WorkerInbox{}}), R"({"command":"worker_inbox"})");
+}
+
 // ----------------------------------------------------------------------------------------------
 // Types with a reader of their own.
 

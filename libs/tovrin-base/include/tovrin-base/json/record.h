@@ -66,15 +66,23 @@ namespace tovrin_base::json {
 
 // static constexpr std::string_view expected = "a window state";    // named in invalid-type texts
 // static constexpr std::tuple fields{json::field(…), …};            // in writing order
+// static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;   // optional; Skip when absent
 template <class T>
 struct Record {};
+
+// What a record does with a key it does not declare. Refuse is for the few formats that must
+// reject them (requests); the tag key of an internally tagged union is never unknown to its
+// alternatives. A record with a flattened member cannot refuse.
+enum class UnknownKeys : std::uint8_t { Skip, Refuse };
 
 // static constexpr std::string_view expected = "a theme";
 // static constexpr std::pair<T, std::string_view> values[] = {{T::system, "system"}, …};  // writing names
 template <class T>
 struct Enum {};
 
-// For a std::variant of declared records (or std::monostate):
+// For a std::variant of declared records (or std::monostate; an internally tagged alternative may
+// also be any type whose Codec has read_members(value, out[, tag_key]) and write_members(writer,
+// value), such as a box around a record):
 // static constexpr std::string_view expected = "a grant";
 // static constexpr Tagging tagging = json::internally_tagged("grant");   // or json::externally_tagged
 // static constexpr std::string_view names[] = {"exact", "prefix", …};      // one per alternative, in order
@@ -531,6 +539,15 @@ struct RecordCodec {
   static constexpr std::size_t field_count = detail::field_count_v<decltype(Record<T>::fields)>;
   static constexpr bool has_flattened = std::apply(
       [](const auto&... fields) { return (false || ... || fields.flattened); }, Record<T>::fields);
+  static constexpr UnknownKeys unknown_keys = [] {
+    if constexpr (requires { Record<T>::unknown_keys; }) {
+      return Record<T>::unknown_keys;
+    } else {
+      return UnknownKeys::Skip;
+    }
+  }();
+  static_assert(!(has_flattened && unknown_keys == UnknownKeys::Refuse),
+                "a record with a flattened member shares its object and cannot refuse unknown keys");
 
   // An object, or an array of the values in field order.
   [[nodiscard]] static Result<void> read(const Value& value, T& out) {
@@ -552,13 +569,18 @@ struct RecordCodec {
 
   // The declared keys of an object into `out`, whose other fields keep their values; keys
   // that are not declared are skipped, so a flattening record and this one share the object.
-  [[nodiscard]] static Result<void> read_members(const Value& value, T& out) {
+  // `tag_key` is the key of the union this record is an alternative of, never unknown.
+  [[nodiscard]] static Result<void> read_members(const Value& value, T& out, std::string_view tag_key = {}) {
     const Value::Object* members = value.if_object();
     if (!members) return std::unexpected(Error::invalid_type(expected, value));
     std::array<bool, field_count> seen{};
     for (const Member& member : *members) {
       const std::size_t index = find_key(member.key);
-      if (index == field_count) continue;
+      if (index == field_count) {
+        if (unknown_keys == UnknownKeys::Refuse && member.key != tag_key)
+          return std::unexpected(Error::unknown_field(member.key, keys, member.key_position));
+        continue;
+      }
       if (seen[index]) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
       seen[index] = true;
       auto read = detail::with_index<field_count>(index, [&](auto i) -> Result<void> {
@@ -771,7 +793,10 @@ struct UnionCodec<std::variant<A...>> {
     return detail::with_index<count>(index, [&](auto i) -> Result<void> {
       using Alternative = std::variant_alternative_t<decltype(i)::value, T>;
       Alternative alternative{};
-      if constexpr (!std::is_same_v<Alternative, std::monostate>) {
+      if constexpr (requires { Codec<Alternative>::read_members(value, alternative, tag); }) {
+        auto read = Codec<Alternative>::read_members(value, alternative, tag);
+        if (!read) return read;
+      } else if constexpr (!std::is_same_v<Alternative, std::monostate>) {
         auto read = Codec<Alternative>::read_members(value, alternative);
         if (!read) return read;
       }
