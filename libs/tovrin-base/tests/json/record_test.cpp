@@ -869,7 +869,64 @@ struct json::Codec<Bot> {
   static void write(json::Writer& writer, const Bot& value) { json::RecordCodec<Bot>::write(writer, value); }
 };
 
+// An id with no empty value: its codec makes new values instead of filling a default one.
+class Id {
+ public:
+  static std::optional<Id> parse(std::string_view text) {
+    if (text.size() != 3) return std::nullopt;
+    return Id(std::string(text));
+  }
+  const std::string& text() const { return text_; }
+  friend auto operator<=>(const Id&, const Id&) = default;
+
+ private:
+  explicit Id(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+template <>
+struct json::Codec<Id> {
+  static constexpr std::string_view expected = "an id";
+  static json::Result<Id> read(const json::Value& value) {
+    const std::string* text = value.if_string();
+    if (!text) return std::unexpected(json::Error::invalid_type(expected, value));
+    std::optional<Id> id = Id::parse(*text);
+    if (!id) return std::unexpected(json::Error::invalid_value("invalid id", value.position()));
+    return *std::move(id);
+  }
+  static void write(json::Writer& writer, const Id& value) { writer.string(value.text()); }
+};
+
 namespace {
+
+TEST(Codec, TypesWithoutADefaultServeInContainers) {
+  auto list = json::read<std::vector<Id>>(R"(["abc", "def"])");
+  ASSERT_TRUE(list) << list.error().message();
+  EXPECT_EQ((*list)[1].text(), "def");
+  auto counts = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "def": 2})");
+  ASSERT_TRUE(counts) << counts.error().message();
+  EXPECT_EQ(json::write(*counts), R"({"abc":1,"def":2})");
+  auto set = json::read<std::set<Id>>(R"(["abc", "abc"])");
+  ASSERT_TRUE(set) << set.error().message();
+  EXPECT_EQ(set->size(), 1u);
+  auto one = json::read<std::optional<Id>>("null");
+  ASSERT_TRUE(one) << one.error().message();
+  EXPECT_FALSE(*one);
+  auto pairs = json::read<std::vector<std::pair<Id, std::string>>>(R"([["abc", "x"]])");
+  ASSERT_TRUE(pairs) << pairs.error().message();
+  EXPECT_EQ(json::write(*pairs), R"([["abc","x"]])");
+  auto single = json::read<Id>(R"("abc")");
+  ASSERT_TRUE(single) << single.error().message();
+
+  auto bad_key = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "toolong": 2})");
+  ASSERT_FALSE(bad_key);
+  EXPECT_EQ(bad_key.error().kind(), json::ErrorKind::InvalidValue);
+  EXPECT_EQ(bad_key.error().column(), 12u);
+  auto repeated_key = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "abc": 2})");
+  ASSERT_FALSE(repeated_key);
+  EXPECT_EQ(repeated_key.error().kind(), json::ErrorKind::DuplicateField);
+  EXPECT_EQ(repeated_key.error().key(), "abc");
+}
 
 TEST(Codec, OwnCodecReusesTheDeclaration) {
   auto current = json::read<Bot>(R"({"slug": "triage", "id": "b1"})");

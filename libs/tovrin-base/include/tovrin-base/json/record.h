@@ -45,6 +45,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -93,6 +94,10 @@ struct Union {};
 //   static constexpr std::string_view expected;
 //   static Result<void> read(const Value& value, T& out);   // assigns the whole of `out` on success
 //   static void write(Writer& writer, const T& value);
+// A type without a default value (an id that is never empty) gives instead, or as well,
+//   static Result<T> read(const Value& value);
+// and then serves as an element of the standard containers, a map key, an optional or a pair;
+// only a record member needs a default value, as a record is built from its default.
 template <class T>
 struct Codec;
 
@@ -211,6 +216,20 @@ namespace detail {
 
 template <class T>
 inline constexpr bool always_false_v = false;
+
+// A new value read by its codec: through the one-argument read when the codec has one (types
+// without a default value), else into a default value.
+template <class T>
+[[nodiscard]] Result<T> read_new(const Value& value) {
+  if constexpr (requires { { Codec<T>::read(value) } -> std::same_as<Result<T>>; }) {
+    return Codec<T>::read(value);
+  } else {
+    T out{};
+    auto read = Codec<T>::read(value, out);
+    if (!read) return std::unexpected(std::move(read).error());
+    return out;
+  }
+}
 
 template <class V>
 constexpr bool is_empty(const V& value) {
@@ -365,10 +384,9 @@ struct Codec<std::optional<T>> {
       out.reset();
       return {};
     }
-    T inner{};
-    auto read = Codec<T>::read(value, inner);
-    if (!read) return read;
-    out = std::move(inner);
+    Result<T> inner = detail::read_new<T>(value);
+    if (!inner) return std::unexpected(std::move(inner).error());
+    out = std::move(*inner);
     return {};
   }
   static void write(Writer& writer, const std::optional<T>& value) {
@@ -389,10 +407,9 @@ struct Codec<std::vector<T>> {
     std::vector<T> result;
     result.reserve(elements->size());
     for (const Value& element : *elements) {
-      T item{};
-      auto read = Codec<T>::read(element, item);
-      if (!read) return read;
-      result.push_back(std::move(item));
+      Result<T> item = detail::read_new<T>(element);
+      if (!item) return std::unexpected(std::move(item).error());
+      result.push_back(std::move(*item));
     }
     out = std::move(result);
     return {};
@@ -412,10 +429,9 @@ struct Codec<std::set<T>> {
     if (!elements) return std::unexpected(Error::invalid_type(expected, value));
     std::set<T> result;
     for (const Value& element : *elements) {
-      T item{};
-      auto read = Codec<T>::read(element, item);
-      if (!read) return read;
-      result.insert(std::move(item));
+      Result<T> item = detail::read_new<T>(element);
+      if (!item) return std::unexpected(std::move(item).error());
+      result.insert(std::move(*item));
     }
     out = std::move(result);
     return {};
@@ -456,20 +472,23 @@ struct TupleCodec {
   static constexpr std::string_view expected = "an array";
   static constexpr std::size_t size = std::tuple_size_v<Tuple>;
 
-  [[nodiscard]] static Result<void> read(const Value& value, Tuple& out) {
+  [[nodiscard]] static Result<Tuple> read(const Value& value) {
     const Value::Array* elements = value.if_array();
     if (!elements) return std::unexpected(Error::invalid_type(expected, value));
     if (elements->size() != size)
       return std::unexpected(Error::invalid_length(elements->size(), size, value.end_position()));
-    Tuple result{};
-    Result<void> status;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((status = Codec<std::tuple_element_t<I, Tuple>>::read((*elements)[I], std::get<I>(result)),
-              status.has_value()) &&
-             ...);
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> Result<Tuple> {
+      std::tuple<std::optional<std::tuple_element_t<I, Tuple>>...> parts;
+      Result<void> status;
+      (void)((status = read_part<I>((*elements)[I], std::get<I>(parts)), status.has_value()) && ...);
+      if (!status) return std::unexpected(std::move(status).error());
+      return Tuple(std::move(*std::get<I>(parts))...);
     }(std::make_index_sequence<size>{});
-    if (!status) return status;
-    out = std::move(result);
+  }
+  [[nodiscard]] static Result<void> read(const Value& value, Tuple& out) {
+    Result<Tuple> read_tuple = read(value);
+    if (!read_tuple) return std::unexpected(std::move(read_tuple).error());
+    out = std::move(*read_tuple);
     return {};
   }
   static void write(Writer& writer, const Tuple& value) {
@@ -477,6 +496,15 @@ struct TupleCodec {
     std::apply([&](const auto&... items) { (Codec<std::remove_cvref_t<decltype(items)>>::write(writer, items), ...); },
                value);
     writer.end_array();
+  }
+
+ private:
+  template <std::size_t I, class E>
+  [[nodiscard]] static Result<void> read_part(const Value& value, std::optional<E>& part) {
+    Result<E> item = detail::read_new<E>(value);
+    if (!item) return std::unexpected(std::move(item).error());
+    part.emplace(std::move(*item));
+    return {};
   }
 };
 
@@ -494,20 +522,14 @@ struct Codec<std::map<K, T>> {
     if (!members) return std::unexpected(Error::invalid_type(expected, value));
     std::map<K, T> result;
     for (const Member& member : *members) {
-      K key{};
-      if constexpr (std::is_same_v<K, std::string>) {
-        key = member.key;
-      } else {
-        Value text(member.key);
-        text.set_positions(member.key_position, member.key_position);
-        auto read_key = Codec<K>::read(text, key);
-        if (!read_key) return read_key;
-      }
-      if (result.contains(key)) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
-      T item{};
-      auto read = Codec<T>::read(member.value, item);
-      if (!read) return read;
-      result.emplace(std::move(key), std::move(item));
+      Value text(member.key);
+      text.set_positions(member.key_position, member.key_position);
+      Result<K> key = detail::read_new<K>(text);
+      if (!key) return std::unexpected(std::move(key).error());
+      if (result.contains(*key)) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
+      Result<T> item = detail::read_new<T>(member.value);
+      if (!item) return std::unexpected(std::move(item).error());
+      result.emplace(std::move(*key), std::move(*item));
     }
     out = std::move(result);
     return {};
@@ -874,10 +896,7 @@ struct Codec<std::variant<A...>> : UnionCodec<std::variant<A...>> {};
 
 template <class T>
 Result<T> from_value(const Value& value) {
-  T out{};
-  auto read = Codec<T>::read(value, out);
-  if (!read) return std::unexpected(std::move(read).error());
-  return out;
+  return detail::read_new<T>(value);
 }
 
 template <class T>
