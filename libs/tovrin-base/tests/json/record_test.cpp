@@ -418,6 +418,9 @@ const ReadCase settings_cases[] = {
     {"RulesWrongType", R"({"storage_rules": {"merged": 1}})", json::ErrorKind::InvalidType},
     // Positional arrays.
     {"TopLevelArray", "[1]"},
+    {"TopLevelArrayLenientStaysLenient", R"([1, [], null, {}, null, 400.0, "system", null, {}, 0, [3, 2, 5], true])"},
+    {"TopLevelArrayStrictStaysStrict", R"([1, [], null, {}, null, 400.0, "System"])", json::ErrorKind::UnknownVariant,
+     "System"},
     {"TopLevelArrayTooLong", "[1, [], null, {}, null, 400.0, \"system\", null, {}, 0, [3, 2, 5], \"off\", {}, "
                              "8765, {}, [], 17]",
      json::ErrorKind::InvalidLength},

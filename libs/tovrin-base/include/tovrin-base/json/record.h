@@ -36,7 +36,7 @@
 // reads and writes strings).
 // Declared: Record<T> (objects), Enum<T> (names as strings, also {"name": null}), Union<T> for a
 // std::variant (internally tagged by a key such as "kind", or externally tagged). Any other type
-// gets its own Codec<T> specialisation (see the end of this file).
+// gets its own Codec<T> specialisation (see Codec below).
 
 #include "tovrin-base/json/error.h"
 #include "tovrin-base/json/value.h"
@@ -44,8 +44,8 @@
 
 #include <array>
 #include <cassert>
-#include <cstddef>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -73,7 +73,8 @@ struct Record {};
 
 // What a record does with a key it does not declare. Refuse is for the few formats that must
 // reject them (requests); the tag key of an internally tagged union is never unknown to its
-// alternatives. A record with a flattened member cannot refuse.
+// alternatives. Records that share an object through flatten() cannot refuse: neither the
+// flattening record nor what it flattens.
 enum class UnknownKeys : std::uint8_t { Skip, Refuse };
 
 // static constexpr std::string_view expected = "a theme";
@@ -658,6 +659,10 @@ struct RecordCodec {
     static constexpr auto field = std::get<I>(Record<T>::fields);
     using V = typename std::remove_cvref_t<decltype(field)>::value_type;
     if constexpr (field.flattened) {
+      if constexpr (DeclaredRecord<V>) {
+        static_assert(RecordCodec<V>::unknown_keys == UnknownKeys::Skip,
+                      "a flattened record shares its object and cannot refuse unknown keys");
+      }
       if constexpr (requires { Codec<V>::read_members(value, out.*field.member); }) {
         return Codec<V>::read_members(value, out.*field.member);
       } else {
