@@ -49,6 +49,8 @@ AppState::AppState(std::unique_ptr<Platform> platform, AppOptions options)
 AppState::~AppState() = default;
 
 void AppState::shut_down() {
+  if (shutting_down_) return;
+  shutting_down_ = true;
   background_->set_state({});
   background_.reset();
   windows_.clear();
@@ -62,6 +64,7 @@ void AppState::shut_down() {
 }
 
 void AppState::push_effect(std::move_only_function<void(App&)> effect) {
+  if (shutting_down_) return;   // releases while tearing down run no hooks against a dying state
   effects_.push_back(std::move(effect));
   if (scope_depth_ == 0) flush_effects();
 }
@@ -85,6 +88,7 @@ void AppState::flush_effects() {
 }
 
 void AppState::post(std::move_only_function<void(App&)> f) {
+  if (shutting_down_) return;
   {
     std::lock_guard lock(ui_mutex_);
     ui_queue_.push_back(std::move(f));

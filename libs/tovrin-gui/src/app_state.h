@@ -10,6 +10,7 @@
 #include "tovrin-gui/platform.h"
 #include "tovrin-gui/window.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -95,6 +96,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;
   bool quitting_ = false;
+  std::atomic<bool> shutting_down_ = false;
   AppOptions options_;
 
  private:

@@ -104,9 +104,9 @@ class [[nodiscard]] Subscription {
 };
 
 struct AppOptions {
-  std::shared_ptr<AssetSource> assets;   // none: every asset load fails
-  std::string app_id;
-  std::string name;
+  std::shared_ptr<AssetSource> assets = nullptr;   // none: every asset load fails
+  std::string app_id = {};
+  std::string name = {};
   bool quit_on_last_window_closed = true;
 };
 

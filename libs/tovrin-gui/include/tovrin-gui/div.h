@@ -21,6 +21,8 @@ namespace gui {
 
 class ScrollHandle;
 
+// Builder methods return Div&: chain them on div(), or keep a builder as `Div d = div();` and chain on d.
+// child() and into_any() take what they are given (builders are moved from).
 class Div : public Element, public Styled<Div> {
  public:
   Div();

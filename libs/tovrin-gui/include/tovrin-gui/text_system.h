@@ -20,7 +20,7 @@ struct Font {
   SharedString family = "DejaVu Sans";
   int weight = 400;
   bool italic = false;
-  std::vector<SharedString> fallbacks;
+  std::vector<SharedString> fallbacks = {};
   bool operator==(const Font&) const = default;
 };
 

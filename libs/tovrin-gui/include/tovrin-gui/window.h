@@ -42,11 +42,11 @@ struct WindowBounds {
 };
 
 struct WindowOptions {
-  std::string title;
-  WindowBounds bounds;
-  std::optional<Size> min_size;
-  Titlebar titlebar = Titlebar::System;             // accepted; Linux keeps the system frame
-  std::optional<Point> traffic_light_position;      // accepted, ignored on Linux
+  std::string title = {};
+  WindowBounds bounds = {};
+  std::optional<Size> min_size = std::nullopt;
+  Titlebar titlebar = Titlebar::System;                           // accepted; Linux keeps the system frame
+  std::optional<Point> traffic_light_position = std::nullopt;     // accepted, ignored on Linux
   bool focus = true;
   bool show = true;
 };

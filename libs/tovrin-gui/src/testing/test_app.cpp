@@ -45,6 +45,7 @@ Instant TestApp::now() const { return platform_->now_; }
 
 void TestApp::advance_clock(std::chrono::milliseconds d) {
   const Instant target = platform_->now_ + d;
+  run_until_parked();   // tasks due to start now arm their timers first
   // Fire timers one deadline at a time, so a timer armed by another sees the time it expects.
   while (true) {
     auto next = state_->next_deadline();
