@@ -26,18 +26,18 @@ class TestPlatform final : public QtPlatform {
 };
 
 namespace {
-std::shared_ptr<AppState> make_state(TestPlatform** out) {
+std::shared_ptr<AppState> make_state(TestPlatform** out, AppOptions options) {
   GUI_ASSERT(qApp != nullptr, "a TestApp needs the test main's QApplication");
   auto platform = std::make_unique<TestPlatform>();
   *out = platform.get();
-  auto state = std::make_shared<AppState>(std::move(platform), AppOptions{});
+  auto state = std::make_shared<AppState>(std::move(platform), std::move(options));
   (*out)->set_state(state);
   state->background().set_state(state);
   return state;
 }
 }  // namespace
 
-TestApp::TestApp() : state_(make_state(&platform_)), app_(*state_) {}
+TestApp::TestApp(AppOptions options) : state_(make_state(&platform_, std::move(options))), app_(*state_) {}
 
 TestApp::~TestApp() { state_->shut_down(); }
 

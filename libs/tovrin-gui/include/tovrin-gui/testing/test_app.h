@@ -61,7 +61,7 @@ class TestWindow {
 
 class TestApp {
  public:
-  TestApp();
+  explicit TestApp(AppOptions options = {});
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
