@@ -53,7 +53,14 @@ struct CacheEntry {
   Size<float> size{};
 };
 
-constexpr std::size_t cache_slots = 6;
+// What a measure function was asked and answered, for its content box.
+struct MeasureEntry {
+  Size<OptF> known{};
+  Size<AvailableSpace> available{};
+  Size<float> content{};
+};
+
+constexpr std::size_t cache_slots = 12;
 
 OptF resolve(Dimension d, OptF basis) {
   switch (d.kind) {
@@ -187,13 +194,21 @@ struct LayoutTree::Node {
   std::uint8_t cache_next = 0;
   bool has_performed = false;
   CacheKey performed{};
+  std::array<MeasureEntry, cache_slots> measures{};
+  std::uint8_t measure_count = 0;
+  std::uint8_t measure_next = 0;
 };
 
 class FlexAlgorithm {
  public:
   explicit FlexAlgorithm(LayoutTree& tree) : tree_(tree) {}
 
-  Size<float> compute(NodeId id, const Request& req) {
+  Size<float> compute(NodeId id, Request req) {
+    // The room offered on an axis whose size is already fixed changes nothing, and a height never
+    // depends on the room below it (block sizes have one content size): fewer distinct questions,
+    // fewer cache entries.
+    if (req.known.width) req.available.width = AvailableSpace::definite(*req.known.width);
+    req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
     auto& node = tree_.nodes_[id];
     const CacheKey key{req.known, req.parent_size, req.available, req.height_definite, req.content_only};
     if (req.perform) {
@@ -281,14 +296,29 @@ class FlexAlgorithm {
     if (known_content.width) available.width = AvailableSpace::definite(*known_content.width);
     if (known_content.height) available.height = AvailableSpace::definite(*known_content.height);
 
-    ++tree_.measure_calls_;
-    const Size<float> content = tree_.nodes_[id].measure(known_content, available);
+    const Size<float> content = measure(id, known_content, available);
     auto finish = [](OptF fixed, float measured, float pb, OptF min, OptF max) {
       if (fixed) return *fixed;
       return std::max(clamp_to(measured + pb, min, max), pb);
     };
     return {finish(b.node_size.width, content.width, b.pb_sum.width, b.min.width, b.max.width),
             finish(b.node_size.height, content.height, b.pb_sum.height, b.min.height, b.max.height)};
+  }
+
+  // Different questions about the box (with or without its own size, for another percentage basis)
+  // often come down to the same question about the content; text shaping is asked each only once.
+  Size<float> measure(NodeId id, Size<OptF> known, Size<AvailableSpace> available) {
+    auto& node = tree_.nodes_[id];
+    for (std::size_t i = 0; i < node.measure_count; ++i) {
+      const MeasureEntry& e = node.measures[i];
+      if (e.known == known && e.available == available) return e.content;
+    }
+    ++tree_.measure_calls_;
+    const Size<float> content = node.measure(known, available);
+    node.measures[node.measure_next] = {known, available, content};
+    node.measure_next = static_cast<std::uint8_t>((node.measure_next + 1) % cache_slots);
+    node.measure_count = static_cast<std::uint8_t>(std::min<std::size_t>(node.measure_count + 1, cache_slots));
+    return content;
   }
 
   // Asks a flex item for its border-box size without placing anything.
@@ -380,6 +410,8 @@ class FlexAlgorithm {
     // in a definite container, and a column item's width.
     auto early_cross_definite = [](const FlexItem&) { return true; };
     auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
+      // A height does not depend on the room below it: a column's items have one content height.
+      if (!row) main_space = AvailableSpace::max_content();
       const FlexItem& item = items[index];
       const OptF cross = early_cross(item);
       Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
@@ -851,6 +883,8 @@ void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
   for (Node& node : nodes_) {
     node.cache_count = 0;
     node.cache_next = 0;
+    node.measure_count = 0;
+    node.measure_next = 0;
     node.has_performed = false;
   }
   const Style& s = nodes_[root].style;

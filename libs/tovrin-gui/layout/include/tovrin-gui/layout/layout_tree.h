@@ -34,7 +34,9 @@ struct AvailableSpace {
 // A measured leaf (text, an input line) answers for its content box. `known` holds the sizes that
 // are already fixed (a definite width to wrap at, a stretched height); `available` the room offered
 // on each axis. The result is the content size; padding and borders of the leaf's style are added
-// around it and its min and max sizes applied by the engine.
+// around it and its min and max sizes applied by the engine. A height never depends on the room below
+// it, so `available.height` is max-content unless the height is known. Each distinct question is
+// asked at most once per frame for a node (within a handful of distinct questions).
 using MeasureFn = std::move_only_function<Size<float>(Size<std::optional<float>> known,
                                                       Size<AvailableSpace> available)>;
 
