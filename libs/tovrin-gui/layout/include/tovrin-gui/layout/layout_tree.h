@@ -77,9 +77,14 @@ class LayoutTree {
  private:
   friend class FlexAlgorithm;
   struct Node;
+  struct NodeCache;
+  struct Measured;
   std::vector<Node> nodes_;
+  std::vector<NodeCache> caches_;  // beside the nodes, so walking styles stays compact
+  std::vector<Measured> measured_;
   std::vector<NodeId> child_ids_;
   std::size_t measure_calls_ = 0;
+  std::uint32_t generation_ = 0;
 };
 
 }  // namespace gui::layout
