@@ -80,8 +80,20 @@ Result<std::vector<file_history::BlameLine>> Repository::blame(const std::filesy
                                                                const std::optional<std::string>& revision,
                                                                const Cancellation& cancel) const {
   if (auto checked = working_tree::checked_path(path); !checked) return std::unexpected(std::move(checked).error());
-  auto output = run_checked({"--no-optional-locks", "blame", "--line-porcelain", "--encoding=UTF-8", "--end-of-options",
-                             revision.value_or("HEAD"), "--", path.native()},
+  // git blame takes no "--end-of-options": a caller's revision is resolved to a commit id first,
+  // so no text of theirs can reach blame as an option.
+  std::string commit = "HEAD";
+  if (revision) {
+    auto resolved = run_checked({"rev-parse", "--verify", "--end-of-options", *revision + "^{commit}"}, "blame", cancel);
+    if (!resolved) return std::unexpected(std::move(resolved).error());
+    auto line = text_line(std::move(*resolved));
+    if (!line) return std::unexpected(std::move(line).error());
+    auto id = history::ObjectId::from_str(*line);
+    if (!id) return std::unexpected(std::move(id).error());
+    commit = id->text();
+  }
+  auto output = run_checked({"--no-optional-locks", "blame", "--line-porcelain", "--encoding=UTF-8", commit, "--",
+                             path.native()},
                             "blame", cancel);
   if (!output) return std::unexpected(std::move(output).error());
   return file_history::parse_blame(*output);

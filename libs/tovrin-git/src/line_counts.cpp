@@ -21,8 +21,9 @@ bool parse_count(std::string_view text, std::uint64_t& value) {
 
 Result<std::vector<FileLines>> parse_numstat(std::string_view output) {
   std::vector<FileLines> entries;
-  if (!output.empty() && output.back() == '\0') output.remove_suffix(1);
   if (output.empty()) return entries;
+  // A lone NUL is an empty record, not an empty list.
+  if (output.back() == '\0') output.remove_suffix(1);
   std::size_t start = 0;
   // The next field up to a NUL or the end; `ended` tells whether a NUL closed it.
   const auto next_field = [&](bool& ended) {
