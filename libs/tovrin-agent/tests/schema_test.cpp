@@ -42,6 +42,7 @@ TEST(Schema, NewFileIsCreatedPrivateAtTheCurrentVersion) {
   {
     auto store = open_store(path);
     ASSERT_TRUE(store);
+    ASSERT_TRUE(store->trust("/somewhere"));    // the journal files come with the first write
     // The journal files hold the same transcripts and get the file's own mode.
     EXPECT_EQ(mode_of(path.string() + "-wal"), 0600u);
     EXPECT_EQ(mode_of(path.string() + "-shm"), 0600u);
