@@ -1,5 +1,7 @@
 #include "localization.h"
 
+#include "tovrin-gui/app.h"
+
 #include <unordered_map>
 
 namespace tovrin_desktop::localization {
@@ -60,6 +62,17 @@ std::string fill_placeholders(std::string_view text, std::initializer_list<Place
 }
 
 }  // namespace
+
+Locale Locale::current(const gui::App& app) {
+  const Locale* global = app.try_global<Locale>();
+  return global ? *global : Locale(Korean);
+}
+
+std::string_view tr(const gui::App& app, std::string_view text) { return Locale::current(app).saved_label(text); }
+
+std::string fill(const gui::App& app, std::string_view template_text, std::initializer_list<Placeholder> values) {
+  return Locale::current(app).fill(template_text, values);
+}
 
 std::string_view Locale::saved_label(std::string_view text) const {
   if (language_ == Korean) return text;
