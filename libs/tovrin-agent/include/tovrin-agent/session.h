@@ -72,8 +72,8 @@ class Role {
 };
 
 struct ModelChoice {
-  std::optional<std::string> model;
-  std::optional<std::string> effort;
+  std::optional<std::string> model{};
+  std::optional<std::string> effort{};
   friend bool operator==(const ModelChoice&, const ModelChoice&) = default;
 };
 
