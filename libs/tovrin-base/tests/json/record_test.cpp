@@ -975,6 +975,37 @@ TEST(Codec, ToValueAndBack) {
   EXPECT_EQ(wrong.error().message(), "missing field `kind`");
 }
 
+struct Choice {
+  std::optional<std::string> model;
+  std::optional<std::string> effort;
+};
+
+}  // namespace
+
+template <>
+struct json::Record<Choice> {
+  static constexpr std::string_view expected = "a model choice";
+  static constexpr std::tuple fields{json::field("model", &Choice::model).required(),
+                                     json::field("effort", &Choice::effort)};
+};
+
+namespace {
+
+TEST(ReadRecord, OptionalFieldsAreNoneWhenNullOrAbsentUnlessRequired) {
+  auto both = json::read<Choice>(R"({"model": null})");
+  ASSERT_TRUE(both) << both.error().message();
+  EXPECT_FALSE(both->model);
+  EXPECT_FALSE(both->effort);
+  EXPECT_EQ(json::write(*both), R"({"model":null,"effort":null})");
+  auto absent = json::read<Choice>(R"({"effort": "high"})");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().kind(), json::ErrorKind::MissingField);
+  EXPECT_EQ(absent.error().key(), "model");
+  auto pair = json::read<Choice>(R"(["m", "low"])");
+  ASSERT_TRUE(pair) << pair.error().message();
+  EXPECT_EQ(pair->effort, "low");
+}
+
 TEST(Codec, PairsAndTuplesAreArraysOfExactLength) {
   using Entry = std::tuple<std::string, std::uint8_t, std::optional<settings::Theme>>;
   auto read = json::read<std::vector<Entry>>(R"([["a", 1, "dark"], ["b", 2, null]])");
