@@ -120,6 +120,56 @@ Result<void> Repository::check_ref(std::string_view name, const Cancellation& ca
   return {};
 }
 
+Result<std::string> Repository::check_short_ref(std::string_view kind, std::string_view name,
+                                            const Cancellation& cancel) const {
+  if (name.empty() || name.starts_with('-')) return std::unexpected(Error::invalid_reference());
+  std::string full = "refs/" + std::string(kind) + "/" + std::string(name);
+  auto output = git_.run_with_env(top_level_, {"check-ref-format", full}, {}, cancel);
+  if (!output) return std::unexpected(std::move(output).error());
+  if (!output->status.success()) return std::unexpected(Error::invalid_reference());
+  return full;
+}
+
+Result<std::filesystem::path> Repository::editor_path(const std::filesystem::path& relative) const {
+  if (relative.empty() || relative.has_root_name() || relative.has_root_directory()) {
+    return std::unexpected(Error::invalid_path(relative));
+  }
+  for (const std::filesystem::path& component : relative) {
+    const std::string& name = component.native();
+    if (name.empty() || name == "." || name == "..") return std::unexpected(Error::invalid_path(relative));
+  }
+  for (const std::filesystem::path& component : relative) {
+    std::string lower = component.native();
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == ".git") return std::unexpected(Error::not_editable_file());
+  }
+  std::error_code error;
+  const std::filesystem::path top = std::filesystem::canonical(top_level_, error);
+  if (error) return std::unexpected(Error::io(error));
+  const std::filesystem::path candidate = top / relative;
+  if (!candidate.has_parent_path()) return std::unexpected(Error::not_editable_file());
+  const std::filesystem::path parent = std::filesystem::canonical(candidate.parent_path(), error);
+  if (error) return std::unexpected(Error::io(error));
+  // Equal only when no symbolic link lies between the top level and the file.
+  if (parent != candidate.parent_path()) return std::unexpected(Error::not_editable_file());
+  struct stat entry {};
+  if (::lstat(candidate.c_str(), &entry) != 0) return std::unexpected(Error::io_errno(errno));
+  if (!S_ISREG(entry.st_mode)) return std::unexpected(Error::not_editable_file());
+  for (const std::filesystem::path& folder : {git_dir_, common_dir_}) {
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error) return std::unexpected(Error::io(error));
+    auto inside = resolved.begin();
+    auto candidate_component = candidate.begin();
+    for (; inside != resolved.end() && candidate_component != candidate.end(); ++inside, ++candidate_component) {
+      if (*inside != *candidate_component) break;
+    }
+    if (inside == resolved.end()) return std::unexpected(Error::not_editable_file());
+  }
+  return candidate;
+}
+
 bool is_same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
   struct stat first {};
   struct stat second {};

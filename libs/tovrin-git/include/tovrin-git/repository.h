@@ -35,6 +35,12 @@ struct BlameLine;
 namespace docs {
 struct DocsFolder;
 }
+namespace file_snapshot {
+struct Revision;
+struct Index;
+struct Worktree;
+using SnapshotSide = std::variant<Revision, Index, Worktree>;
+}  // namespace file_snapshot
 
 // What HEAD is: a branch without commits yet, or a commit (on a branch or detached).
 struct Head {
@@ -90,6 +96,13 @@ class Repository {
   [[nodiscard]] Result<history::ReferenceSnapshot> reference_snapshot(const Cancellation& cancel) const;
   // Checks the form of a full reference name only, not that the reference exists.
   [[nodiscard]] Result<void> check_ref(std::string_view name, const Cancellation& cancel) const;
+  // "refs/<kind>/<name>" for a short branch ("heads") or tag ("tags") name git accepts; a name
+  // that is empty or begins with "-" is refused before git runs. InvalidReference otherwise.
+  [[nodiscard]] Result<std::string> check_short_ref(std::string_view kind, std::string_view name,
+                                                    const Cancellation& cancel) const;
+  // The absolute path of a regular worktree file for reading: no link between the top level and
+  // the file, nothing inside a git directory. InvalidPath, NotEditableFile or Io otherwise.
+  [[nodiscard]] Result<std::filesystem::path> editor_path(const std::filesystem::path& relative) const;
 
   // Working-tree status and diffs. `extra_argument` goes last on the status command line.
   [[nodiscard]] Result<working_tree::Status> read_status(std::optional<std::string_view> extra_argument,
@@ -135,6 +148,20 @@ class Repository {
 
   // The documents below the top-level "docs" folder.
   [[nodiscard]] Result<docs::DocsFolder> docs(const Cancellation& cancel) const;
+
+  // File contents up to `limit` bytes; none when the file is not there, not a regular file or
+  // blob, or larger than the limit.
+  [[nodiscard]] Result<std::optional<std::string>> file_snapshot(const file_snapshot::SnapshotSide& side,
+                                                                 const std::filesystem::path& path, std::size_t limit,
+                                                                 const Cancellation& cancel) const;
+  // A commit of the origin remote at which the worktree file is published exactly as it is on
+  // disk (HEAD when an origin branch points at HEAD); none otherwise. Never fetches anything.
+  [[nodiscard]] Result<std::optional<history::ObjectId>> published_file_revision(const std::filesystem::path& path,
+                                                                                 const Cancellation& cancel) const;
+  // The line counts of the one merge that brought `worker_head` into `branch`; none when there
+  // is no such merge, more than one, or an octopus. Never fetches anything.
+  [[nodiscard]] Result<std::optional<std::vector<line_counts::FileLines>>> worker_merge_files(
+      std::string_view branch, std::string_view worker_head, const Cancellation& cancel) const;
 
   // At most `limit` commits matching the query, in git's order; stops git once it has them.
   [[nodiscard]] Result<std::vector<history::Commit>> search_commits(const history::CommitQuery& query, std::size_t limit,
