@@ -160,7 +160,7 @@ class ComponentElement final : public ComponentElementBase {
 
  private:
   AnyElement render_component(Window& window, App& app) override { return std::move(*component_).render(window, app); }
-  std::optional<C> component_;
+  std::optional<C> component_ = std::nullopt;
 };
 
 }  // namespace detail
