@@ -217,6 +217,8 @@ struct Scratch {
 }  // namespace
 
 struct LayoutTree::Node {
+  Node() = default;
+  explicit Node(const Style& s) : style(s) {}
   Style style;
   std::uint32_t first_child = 0;
   std::uint32_t child_count = 0;
@@ -996,19 +998,20 @@ bool any_set(const Size<Dimension>& s) { return !s.width.is_auto() || !s.height.
 }  // namespace
 
 NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children) {
-  Node node;
-  node.style = style;
+  // emplace_back copies `style` before it moves the old nodes, so a style of this tree is fine.
+  Node& node = nodes_.emplace_back(style);
+  const Style& s = node.style;
   node.first_child = static_cast<std::uint32_t>(child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(children.size());
-  node.own_fractions = any_fraction(style.size) || any_fraction(style.min_size) || any_fraction(style.max_size);
-  node.has_size_limits = any_set(style.size) || any_set(style.min_size) || any_set(style.max_size);
-  node.pb = padding_border(style);
+  node.own_fractions = any_fraction(s.size) || any_fraction(s.min_size) || any_fraction(s.max_size);
+  node.has_size_limits = any_set(s.size) || any_set(s.min_size) || any_set(s.max_size);
+  node.pb = padding_border(s);
   node.pb_sum = horizontal_vertical(node.pb);
-  node.margin_sum = horizontal_vertical(style.margin);
+  node.margin_sum = horizontal_vertical(s.margin);
   if (!node.own_fractions) {
-    node.px_size = resolve(style.size, Size<OptF>{});
-    node.px_min = resolve(style.min_size, Size<OptF>{});
-    node.px_max = resolve(style.max_size, Size<OptF>{});
+    node.px_size = resolve(s.size, Size<OptF>{});
+    node.px_min = resolve(s.min_size, Size<OptF>{});
+    node.px_max = resolve(s.max_size, Size<OptF>{});
   }
   for (const NodeId child : children) {
     const Node& c = nodes_[child];
@@ -1018,7 +1021,6 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
                                 is_fraction(in.bottom) || is_fraction(in.left);
   }
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back(std::move(node));
   // Caches outlive clear(): entries of an older generation are never read.
   if (caches_.size() < nodes_.size()) caches_.emplace_back();
   return static_cast<NodeId>(nodes_.size() - 1);
