@@ -178,7 +178,10 @@ class AnyView {
 
   explicit operator bool() const { return static_cast<bool>(make_); }
   EntityId entity_id() const { return entity_id_; }
-  AnyElement into_element() const { return make_(*this); }
+  AnyElement into_element() const {
+    GUI_ASSERT(static_cast<bool>(make_), "an empty AnyView was rendered");
+    return make_(*this);
+  }
   template <class V>
   std::optional<Entity<V>> downcast() const {
     if (!type_ || *type_ != typeid(V)) return std::nullopt;
