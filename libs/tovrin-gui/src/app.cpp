@@ -436,6 +436,7 @@ void Dispatcher::post(std::move_only_function<void(App&)> f) const {
 void ForegroundExecutor::post(std::move_only_function<void(App&)> f) { state_->post(std::move(f)); }
 
 void ForegroundExecutor::schedule(std::shared_ptr<detail::TaskControl> control, std::coroutine_handle<> handle) {
+  control->app = state_->weak_from_this();
   state_->post([control = std::move(control), handle](App&) { detail::resume_task(control, handle); });
 }
 
