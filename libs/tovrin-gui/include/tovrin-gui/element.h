@@ -91,6 +91,7 @@ class AnyElement {
 
  private:
   std::unique_ptr<Element> element_;
+  std::optional<ElementId> id_;   // read once per frame, in request_layout
   LayoutId layout_id_ = 0;
   Bounds bounds_;
 };
