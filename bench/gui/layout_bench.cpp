@@ -1,4 +1,4 @@
-// Layout alone for a window-sized tree of 5,000 nodes, built afresh each frame as the UI layer does:
+// Layout alone for a window-sized tree of 5,500 nodes, built afresh each frame as the UI layer does:
 // a scrolled list of rows, each an icon, a truncating title, a badge and a group of buttons, with a
 // thousand text leaves whose measuring is cheap (as when every text is in the shaping cache).
 
@@ -33,7 +33,7 @@ MeasureFn text(float chars) {
   };
 }
 
-// 20 nodes a row, 4 of them text.
+// 22 nodes a row, 4 of them text.
 NodeId build_row(LayoutTree& tree, int index) {
   std::vector<NodeId> parts;
   parts.push_back(tree.new_leaf(fixed(14, 14)));
@@ -63,12 +63,10 @@ NodeId build_row(LayoutTree& tree, int index) {
     button.justify_content = JustifyContent::Center;
     button.align_items = AlignItems::Center;
     const NodeId icon = tree.new_leaf(fixed(14, 14));
-    const NodeId dot = tree.new_leaf(fixed(4, 4));
     Style dot_abs = fixed(4, 4);
     dot_abs.position = Position::Absolute;
     dot_abs.inset.right = Dimension::px(2);
     dot_abs.inset.top = Dimension::px(2);
-    (void)dot;
     const NodeId marker = tree.new_leaf(dot_abs);
     buttons.push_back(tree.new_node(button, std::vector{icon, marker}));
   }

@@ -392,6 +392,18 @@ void App::quit() {
 }
 void App::on_quit(std::move_only_function<void(App&)> f) { state_->quit_hooks_.push_back(std::move(f)); }
 std::string App::compositor_name() const { return state_->platform().compositor_name(); }
+std::vector<Display> App::displays() const { return state_->platform().displays(); }
+std::optional<Display> App::primary_display() const { return state_->platform().primary_display(); }
+
+Bounds App::centered_bounds(Size size) const {
+  auto display = primary_display();
+  if (!display) return {{0, 0}, size};
+  const Bounds& area = display->visible_bounds;
+  const Size fitted{std::min(size.width, area.size.width), std::min(size.height, area.size.height)};
+  return {{area.left() + (area.size.width - fitted.width) / 2, area.top() + (area.size.height - fitted.height) / 2},
+          fitted};
+}
+
 void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
 void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
 bool App::reduce_motion() const { return state_->reduce_motion_; }
@@ -424,6 +436,7 @@ void Dispatcher::post(std::move_only_function<void(App&)> f) const {
 void ForegroundExecutor::post(std::move_only_function<void(App&)> f) { state_->post(std::move(f)); }
 
 void ForegroundExecutor::schedule(std::shared_ptr<detail::TaskControl> control, std::coroutine_handle<> handle) {
+  control->app = state_->weak_from_this();
   state_->post([control = std::move(control), handle](App&) { detail::resume_task(control, handle); });
 }
 

@@ -54,17 +54,17 @@ GlobalElementId child_global_id(GlobalElementId parent, const ElementId& id) {
 }
 
 LayoutId AnyElement::request_layout(Window& window, App& app) {
-  auto id = element_->id();
-  if (id) window.push_id(*id);
+  id_ = element_->id();
+  if (id_) window.push_id(*id_);
   layout_id_ = element_->request_layout(window, app);
-  if (id) window.pop_id();
+  if (id_) window.pop_id();
   return layout_id_;
 }
 
 void AnyElement::prepaint(Window& window, App& app) {
   const layout::Layout& l = window.layout_of(layout_id_);
   bounds_ = Bounds{window.parent_origin() + Point{l.origin.x, l.origin.y}, {l.size.width, l.size.height}};
-  auto id = element_->id();
+  const auto& id = id_;
   if (id) {
     window.push_id(*id);
     window.record_element(window.current_global_id(), *id, bounds_);
@@ -76,7 +76,7 @@ void AnyElement::prepaint(Window& window, App& app) {
 }
 
 void AnyElement::paint(Window& window, App& app) {
-  auto id = element_->id();
+  const auto& id = id_;
   if (id) {
     window.push_id(*id);
     window.begin_element_text(window.current_global_id());

@@ -239,3 +239,44 @@ TEST(Application, RunsOnTheQtLoopAndQuits) {
 #include "tovrin-gui/div.h"
 
 gui::AnyElement gui::Root::render(Window&, Context<Root>&) { return div().size_full().bg(rgb(0xEEEEEE)).into_any(); }
+
+#include "tovrin-gui/channel.h"
+
+namespace gui {
+namespace {
+
+TEST(Channel, ValuesFromAThreadReachATaskInOrderThenClose) {
+  test::TestApp cx;
+  auto [tx, rx] = async_channel<int>(2);
+  std::vector<int> got;
+  bool closed = false;
+  auto task = cx.app().spawn([rx = std::move(rx), &got, &closed](AsyncApp) mutable -> Task<void> {
+    while (true) {
+      std::optional<int> value = co_await rx.recv();
+      if (!value) break;
+      got.push_back(*value);
+    }
+    closed = true;
+  });
+  cx.run_until_parked();
+  std::thread producer([tx = std::move(tx)]() mutable {
+    for (int i = 0; i < 10; ++i) tx.send(i);   // blocks while two are queued
+  });
+  while (!closed) {
+    cx.run_until_parked();
+    std::this_thread::yield();
+  }
+  producer.join();
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(Channel, SendFailsOnceTheReceiverIsGone) {
+  auto [tx, rx] = async_channel<std::string>(4);
+  EXPECT_TRUE(tx.try_send("a"));
+  EXPECT_EQ(rx.try_recv(16), std::vector<std::string>{"a"});
+  { auto dropped = std::move(rx); }
+  EXPECT_FALSE(tx.send("b"));
+}
+
+}  // namespace
+}  // namespace gui

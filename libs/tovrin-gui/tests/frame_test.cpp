@@ -471,3 +471,58 @@ TEST(Redraw, OnlyWindowsThatUsedAnEntityRedraw) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+struct RemView {
+  float rem = 16;
+  AnyElement render(Window& window, Context<RemView>&) {
+    window.set_rem_size(rem);   // takes effect in the frame being built
+    return div().id("root").child(div().id("box").w(rem_(2)).h(px(10))).into_any();
+  }
+  static Length rem_(float v) { return gui::rem(v); }
+};
+
+TEST(Window, RemSizeSetDuringRenderAppliesToTheSameFrame) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 100}, [](Window&, App& app) { return app.new_entity<RemView>(); });
+  EXPECT_FLOAT_EQ(win.bounds("box").size.width, 32);
+  auto root = win.window().root().downcast<RemView>();
+  root->update(cx.app(), [](RemView& v, Context<RemView>& rcx) {
+    v.rem = 20;
+    rcx.notify();
+  });
+  win.settle();
+  EXPECT_FLOAT_EQ(win.bounds("box").size.width, 40);
+  EXPECT_FLOAT_EQ(win.window().rem_size(), 20);
+  EXPECT_EQ(win.window().viewport_size(), (Size{300, 100}));
+}
+
+struct Nested {
+  int value = 0;
+};
+
+TEST(Misuse, UpdatingAnEntityInsideItsOwnUpdateStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        test::TestApp cx;
+        auto e = cx.app().new_entity<Nested>();
+        e.update(cx.app(), [&](Nested&, Context<Nested>& ncx) { e.update(ncx, [](Nested&, Context<Nested>&) {}); });
+      },
+      "entity updated inside its own update");
+  EXPECT_DEATH(
+      {
+        test::TestApp cx;
+        (void)cx.open_window({100, 100}, [](Window&, App& app) {
+          return app.new_entity<Scripted>([] {
+            return Scripted{[](Window&, Context<Scripted>&) { return div().overflow_y_scroll().into_any(); }};
+          });
+        });
+      },
+      "a scroll area has an id");
+}
+
+}  // namespace
+}  // namespace gui

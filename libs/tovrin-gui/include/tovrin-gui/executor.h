@@ -46,6 +46,7 @@ struct TaskControl {
   bool cancel_requested = false;  // dropped while running: destroy at the next suspension
   bool detached = false;
   std::coroutine_handle<> root;
+  std::weak_ptr<AppState> app;   // where wake-ups from other threads are posted
 };
 
 // Resumes `handle` if its task is still alive, then applies a cancellation that arrived while it ran.
@@ -163,7 +164,7 @@ namespace detail {
 
 template <class T>
 struct Promise : PromiseBase {
-  std::optional<T> value_;
+  std::optional<T> value_ = std::nullopt;
   Task<T> get_return_object() { return Task<T>(std::coroutine_handle<Promise>::from_promise(*this)); }
   template <class U>
   void return_value(U&& v) {

@@ -90,7 +90,7 @@ class CanvasElement : public StyledLeaf<CanvasElement<S>> {
  private:
   std::move_only_function<S(Bounds, Window&, App&)> prepaint_;
   std::move_only_function<void(Bounds, S&, Window&, App&)> paint_;
-  std::optional<S> state_;
+  std::optional<S> state_ = std::nullopt;
 };
 
 template <class P, class F>

@@ -76,14 +76,17 @@ std::uint32_t encode(AvailableSpace a) {
   return max_content_bits;
 }
 
+// Left uninitialised on purpose: an entry is read only after it was written in the same generation,
+// and zeroing thousands of them at every frame shows in the frame time.
 struct CacheKey {
-  std::array<std::uint32_t, 7> words{};
+  std::array<std::uint32_t, 7> words;
   bool operator==(const CacheKey&) const = default;
 };
 
 struct CacheEntry {
-  CacheKey key{};
-  Size<float> size{};
+  CacheKey key;
+  float width;
+  float height;
 };
 
 // What a measure function was asked and answered, for its content box.
@@ -95,15 +98,10 @@ struct MeasureEntry {
 constexpr std::size_t cache_slots = 8;
 constexpr std::size_t measure_slots = 6;
 
-OptF resolve(Dimension d, OptF basis) {
-  switch (d.kind) {
-    case Dimension::Kind::Auto: return std::nullopt;
-    case Dimension::Kind::Pixels: return d.value;
-    case Dimension::Kind::Fraction:
-      if (basis) return *basis * d.value;
-      return std::nullopt;
-  }
-  return std::nullopt;
+inline OptF resolve(Dimension d, OptF basis) {
+  if (d.kind == Dimension::Kind::Pixels) return d.value;
+  if (d.kind == Dimension::Kind::Fraction && basis) return *basis * d.value;
+  return {};
 }
 
 Size<OptF> resolve(const Size<Dimension>& d, const Size<OptF>& basis) {
@@ -219,6 +217,8 @@ struct Scratch {
 }  // namespace
 
 struct LayoutTree::Node {
+  Node() = default;
+  explicit Node(const Style& s) : style(s) {}
   Style style;
   std::uint32_t first_child = 0;
   std::uint32_t child_count = 0;
@@ -228,6 +228,13 @@ struct LayoutTree::Node {
   bool own_fractions = false;
   bool descendant_fractions = false;
   bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  // Derived from the style once, when the node is made.
+  Edges<float> pb{};
+  Size<float> pb_sum{};
+  Size<float> margin_sum{};
+  Size<OptF> px_size{};  // the sizes, min and max sizes, when none of them is a fraction
+  Size<OptF> px_min{};
+  Size<OptF> px_max{};
   Layout layout;
   static constexpr std::uint32_t no_measure = ~0u;
 };
@@ -237,8 +244,8 @@ struct LayoutTree::NodeCache {
   std::uint8_t count = 0;
   std::uint8_t next = 0;
   bool has_performed = false;
-  CacheKey performed{};
-  std::array<CacheEntry, cache_slots> entries{};
+  CacheKey performed;
+  std::array<CacheEntry, cache_slots> entries;
 };
 
 struct LayoutTree::Measured {
@@ -291,7 +298,7 @@ class FlexAlgorithm {
       if (cache.has_performed && cache.performed == key) return node.layout.size;
     } else {
       for (std::size_t i = 0; i < cache.count; ++i) {
-        if (cache.entries[i].key == key) return cache.entries[i].size;
+        if (cache.entries[i].key == key) return {cache.entries[i].width, cache.entries[i].height};
       }
     }
 
@@ -303,7 +310,7 @@ class FlexAlgorithm {
       stored.has_performed = true;
       stored.performed = key;
     }
-    stored.entries[stored.next] = {key, result};
+    stored.entries[stored.next] = {key, result.width, result.height};
     stored.next = static_cast<std::uint8_t>((stored.next + 1) % cache_slots);
     stored.count = static_cast<std::uint8_t>(std::min<std::size_t>(stored.count + 1, cache_slots));
     return result;
@@ -332,15 +339,24 @@ class FlexAlgorithm {
     Size<OptF> node_size{};
   };
 
-  static BoxSizes box_sizes(const Style& s, const Request& req) {
-    BoxSizes b;
-    b.pb = padding_border(s);
-    b.pb_sum = horizontal_vertical(b.pb);
-    if (!req.content_only) {
-      b.style_size = resolve(s.size, req.parent_size);
-      b.min = resolve(s.min_size, req.parent_size);
-      b.max = resolve(s.max_size, req.parent_size);
+  static void resolve_sizes(const LayoutTree::Node& n, Size<OptF> basis, Size<OptF>& size, Size<OptF>& min,
+                            Size<OptF>& max) {
+    if (!n.own_fractions) {
+      size = n.px_size;
+      min = n.px_min;
+      max = n.px_max;
+      return;
     }
+    size = resolve(n.style.size, basis);
+    min = resolve(n.style.min_size, basis);
+    max = resolve(n.style.max_size, basis);
+  }
+
+  static BoxSizes box_sizes(const LayoutTree::Node& n, const Request& req) {
+    BoxSizes b;
+    b.pb = n.pb;
+    b.pb_sum = n.pb_sum;
+    if (!req.content_only) resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
     auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
       if (known) return std::max(*known, pb);
       if (style) return std::max(clamp_to(*style, min, max), pb);
@@ -353,7 +369,7 @@ class FlexAlgorithm {
 
   Size<float> compute_measured(NodeId id, const Request& req) {
     const Style& s = tree_.nodes_[id].style;
-    const BoxSizes b = box_sizes(s, req);
+    const BoxSizes b = box_sizes(tree_.nodes_[id], req);
     if (b.node_size.width && b.node_size.height) return {*b.node_size.width, *b.node_size.height};
 
     const Size<float> margin = horizontal_vertical(s.margin);
@@ -408,7 +424,7 @@ class FlexAlgorithm {
 
   Size<float> compute_flex(NodeId id, const Request& req) {
     const Style& s = tree_.nodes_[id].style;
-    const BoxSizes b = box_sizes(s, req);
+    const BoxSizes b = box_sizes(tree_.nodes_[id], req);
     if (!req.perform && b.node_size.width && b.node_size.height) {
       return {*b.node_size.width, *b.node_size.height};
     }
@@ -446,16 +462,15 @@ class FlexAlgorithm {
     const std::uint32_t child_count = node.child_count;
     for (std::uint32_t i = 0; i < child_count; ++i) {
       const NodeId child = tree_.child_ids_[first_child + i];
-      const Style& cs = tree_.nodes_[child].style;
+      const LayoutTree::Node& cn = tree_.nodes_[child];
+      const Style& cs = cn.style;
       if (cs.display == Display::None || cs.position == Position::Absolute) continue;
       FlexItem& item = items.emplace_back();
       item.id = child;
-      item.size = resolve(cs.size, inner);
-      item.min = resolve(cs.min_size, inner);
-      item.max = resolve(cs.max_size, inner);
+      resolve_sizes(cn, inner, item.size, item.min, item.max);
       item.margin = cs.margin;
-      item.margin_sum = horizontal_vertical(cs.margin);
-      item.pb_sum = horizontal_vertical(padding_border(cs));
+      item.margin_sum = cn.margin_sum;
+      item.pb_sum = cn.pb_sum;
       item.align = used_alignment(cs.align_self, s.align_items);
       item.grow = cs.flex_grow;
       item.shrink = cs.flex_shrink;
@@ -776,7 +791,7 @@ class FlexAlgorithm {
 
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
                      AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite) {
-    const FlexItem item = items[index];
+    const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
     float size = 0;
     if (const OptF specified = main_of(item.size, row)) {
@@ -797,7 +812,7 @@ class FlexAlgorithm {
     for (std::size_t i = line.begin; i < line.end; ++i) {
       used += items[i].hypothetical_main + main_of(items[i].margin_sum, row);
     }
-    return !(used < main_size);
+    return used > main_size;
   }
 
   static void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, float main_size,
@@ -983,12 +998,21 @@ bool any_set(const Size<Dimension>& s) { return !s.width.is_auto() || !s.height.
 }  // namespace
 
 NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children) {
-  Node node;
-  node.style = style;
+  // emplace_back copies `style` before it moves the old nodes, so a style of this tree is fine.
+  Node& node = nodes_.emplace_back(style);
+  const Style& s = node.style;
   node.first_child = static_cast<std::uint32_t>(child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(children.size());
-  node.own_fractions = any_fraction(style.size) || any_fraction(style.min_size) || any_fraction(style.max_size);
-  node.has_size_limits = any_set(style.size) || any_set(style.min_size) || any_set(style.max_size);
+  node.own_fractions = any_fraction(s.size) || any_fraction(s.min_size) || any_fraction(s.max_size);
+  node.has_size_limits = any_set(s.size) || any_set(s.min_size) || any_set(s.max_size);
+  node.pb = padding_border(s);
+  node.pb_sum = horizontal_vertical(node.pb);
+  node.margin_sum = horizontal_vertical(s.margin);
+  if (!node.own_fractions) {
+    node.px_size = resolve(s.size, Size<OptF>{});
+    node.px_min = resolve(s.min_size, Size<OptF>{});
+    node.px_max = resolve(s.max_size, Size<OptF>{});
+  }
   for (const NodeId child : children) {
     const Node& c = nodes_[child];
     const Edges<Dimension>& in = c.style.inset;
@@ -997,8 +1021,8 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
                                 is_fraction(in.bottom) || is_fraction(in.left);
   }
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back(std::move(node));
-  caches_.emplace_back();
+  // Caches outlive clear(): entries of an older generation are never read.
+  if (caches_.size() < nodes_.size()) caches_.emplace_back();
   return static_cast<NodeId>(nodes_.size() - 1);
 }
 
@@ -1043,7 +1067,6 @@ std::size_t LayoutTree::size() const { return nodes_.size(); }
 
 void LayoutTree::clear() {
   nodes_.clear();
-  caches_.clear();
   measured_.clear();
   child_ids_.clear();
   measure_calls_ = 0;

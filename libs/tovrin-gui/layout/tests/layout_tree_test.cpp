@@ -44,6 +44,48 @@ TEST(LayoutTree, RootFillsDefiniteViewport) {
   expect_box(tree, b, {700, 0, 100, 20});
 }
 
+// Detached subtrees (overlays, list items) are laid out on their own: without a definite space the
+// root takes its content size, with a definite width only it fills that width and fits its height.
+TEST(LayoutTree, RootTakesItsContentSizeWhereNoSpaceIsDefinite) {
+  struct Row {
+    Size<AvailableSpace> available;
+    Size<float> want;
+  };
+  const Row rows[] = {
+      {{AvailableSpace::max_content(), AvailableSpace::max_content()}, {50 + 4 + 70, 30}},
+      {{AvailableSpace::definite(300), AvailableSpace::max_content()}, {300, 30}},
+      {{AvailableSpace::definite(300), AvailableSpace::definite(80)}, {300, 80}},
+  };
+  for (const Row& row : rows) {
+    LayoutTree tree;
+    const NodeId a = tree.new_leaf(fixed(50, 20));
+    const NodeId b = tree.new_leaf(fixed(70, 30));
+    Style overlay;
+    overlay.gap.width = 4;
+    overlay.align_items = AlignItems::FlexStart;
+    const NodeId root = tree.new_node(overlay, std::vector{a, b});
+    tree.compute(root, row.available);
+    EXPECT_EQ(tree.layout(root).size, row.want);
+    EXPECT_FLOAT_EQ(tree.layout(b).origin.x, 54);
+  }
+}
+
+// Laying out a detached subtree of the same frame leaves the boxes computed before untouched.
+TEST(LayoutTree, ASecondRootKeepsTheFirstRootsBoxes) {
+  LayoutTree tree;
+  const NodeId a = tree.new_leaf(fixed(50, 20));
+  const NodeId main_root = tree.new_node(Style{}, std::vector{a});
+  Style grow;
+  grow.flex_grow = 1;
+  const NodeId b = tree.new_leaf(grow);
+  const NodeId overlay_root = tree.new_node(Style{}, std::vector{b});
+  tree.compute(main_root, viewport(400, 300));
+  tree.compute(overlay_root, viewport(120, 40));
+  expect_box(tree, main_root, {0, 0, 400, 300});
+  expect_box(tree, a, {0, 0, 50, 20});
+  expect_box(tree, b, {0, 0, 120, 40});
+}
+
 // A text-like leaf: as wide as its text unwrapped, wrapping into lines of `word` pixels.
 struct Paragraph {
   float words = 10;

@@ -21,6 +21,13 @@ class TestPlatform final : public QtPlatform {
   std::string compositor_name() const override { return "offscreen"; }
   void activate(bool) override {}
 
+  std::vector<Display> displays() const override { return displays_; }
+  std::optional<Display> primary_display() const override {
+    if (displays_.empty()) return std::nullopt;
+    return displays_.front();
+  }
+
+  std::vector<Display> displays_{Display{1, {{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}}};
   Instant now_ = Instant{} + std::chrono::hours(1);
   bool quit_requested = false;
 };
@@ -42,6 +49,8 @@ TestApp::TestApp(AppOptions options) : state_(make_state(&platform_, std::move(o
 TestApp::~TestApp() { state_->shut_down(); }
 
 Instant TestApp::now() const { return platform_->now_; }
+void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
+bool TestApp::quit_requested() const { return platform_->quit_requested; }
 
 void TestApp::advance_clock(std::chrono::milliseconds d) {
   const Instant target = platform_->now_ + d;
