@@ -228,6 +228,8 @@ struct LayoutTree::Node {
   bool own_fractions = false;
   bool descendant_fractions = false;
   bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  // Only a wrapping column (more columns when shorter) makes a box's width depend on its height.
+  bool width_follows_height = false;
   // Derived from the style once, when the node is made.
   Edges<float> pb{};
   Size<float> pb_sum{};
@@ -483,20 +485,27 @@ class FlexAlgorithm {
     const bool main_definite = inner_main.has_value();
 
     // The cross size an item is measured at before the lines exist: its own, or the container's
-    // when it will be stretched across a single definite line.
+    // when it will be stretched across a single line of definite size. A height known only from the
+    // content (a row in an auto-height column) is not definite: measuring with it would also ask
+    // every item a second question when the row is placed.
+    const OptF definite_cross = cross_of(inner, row);
     auto early_cross = [&](const FlexItem& item) -> OptF {
       if (const OptF c = cross_of(item.size, row)) {
         return std::max(clamp_to(*c, cross_of(item.min, row), cross_of(item.max, row)), cross_of(item.pb_sum, row));
       }
-      if (!wrap && item.align == AlignItems::Stretch && container_cross) {
-        const float line = *container_cross - cross_of(b.pb_sum, row);
+      // A row item's width does not change with its height unless a wrapping column is inside it,
+      // so its height is left out of the question (the same question, whether the row's height is
+      // known yet or not).
+      if (row && !tree_.nodes_[item.id].width_follows_height) return std::nullopt;
+      if (!wrap && item.align == AlignItems::Stretch && definite_cross) {
+        const float line = *definite_cross;
         return std::max(clamp_to(line - cross_of(item.margin_sum, row), cross_of(item.min, row), cross_of(item.max, row)),
                         cross_of(item.pb_sum, row));
       }
       return std::nullopt;
     };
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
-    // in a definite container, and a column item's width.
+    // in a container of definite height, and a column item's width.
     auto early_cross_definite = [](const FlexItem&) { return true; };
     auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
       // A height does not depend on the room below it: a column's items have one content height.
@@ -629,6 +638,11 @@ class FlexAlgorithm {
       if (const OptF c = cross_of(item.size, row)) {
         item.hypothetical_cross = std::max(clamp_to(*c, min_cross, max_cross), pb_cross);
         item.cross_definite = true;
+        continue;
+      }
+      // On a single line as thick as the container, a stretched item's own cross size is never used.
+      if (!wrap && container_cross && item.align == AlignItems::Stretch) {
+        item.hypothetical_cross = 0;
         continue;
       }
       // Laid out at the width it was measured at, an item is as tall as it was measured.
@@ -1013,8 +1027,10 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
     node.px_min = resolve(s.min_size, Size<OptF>{});
     node.px_max = resolve(s.max_size, Size<OptF>{});
   }
+  node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
   for (const NodeId child : children) {
     const Node& c = nodes_[child];
+    node.width_follows_height = node.width_follows_height || c.width_follows_height;
     const Edges<Dimension>& in = c.style.inset;
     node.descendant_fractions = node.descendant_fractions || c.own_fractions || c.descendant_fractions ||
                                 is_fraction(c.style.flex_basis) || is_fraction(in.top) || is_fraction(in.right) ||
