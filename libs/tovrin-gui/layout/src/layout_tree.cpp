@@ -798,7 +798,7 @@ class FlexAlgorithm {
       }
     }
 
-    layout_absolute_children(id, border_box, b, content);
+    layout_absolute_children(id, border_box, content);
     tree_.nodes_[id].layout.content_size = content;
     return border_box;
   }
@@ -924,12 +924,11 @@ class FlexAlgorithm {
     content.height = std::max(content.height, origin.y + node.layout.size.height + m.bottom);
   }
 
-  void layout_absolute_children(NodeId id, Size<float> border_box, const BoxSizes& b, Size<float>& content) {
+  void layout_absolute_children(NodeId id, Size<float> border_box, Size<float>& content) {
     const Style& s = tree_.nodes_[id].style;
     const float pw = border_box.width - s.border.left - s.border.right;
     const float ph = border_box.height - s.border.top - s.border.bottom;
     const Size<OptF> basis{pw, ph};
-    (void)b;
     const std::uint32_t first_child = tree_.nodes_[id].first_child;
     const std::uint32_t child_count = tree_.nodes_[id].child_count;
     for (std::uint32_t i = 0; i < child_count; ++i) {
@@ -1029,6 +1028,7 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
   }
   node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
   for (const NodeId child : children) {
+    assert(child < nodes_.size() - 1 && "a child must be made before its parent");
     const Node& c = nodes_[child];
     node.width_follows_height = node.width_follows_height || c.width_follows_height;
     const Edges<Dimension>& in = c.style.inset;
@@ -1051,6 +1051,7 @@ NodeId LayoutTree::new_measured(const Style& style, MeasureFn measure) {
 }
 
 void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
+  assert(root < nodes_.size() && "compute from a node this tree did not make");
   // A new generation empties every cache without touching it.
   ++generation_;
   const Style& s = nodes_[root].style;
@@ -1072,10 +1073,18 @@ void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
   nodes_[root].layout.origin = {s.margin.left, s.margin.top};
 }
 
-const Layout& LayoutTree::layout(NodeId node) const { return nodes_[node].layout; }
-const Style& LayoutTree::style(NodeId node) const { return nodes_[node].style; }
+const Layout& LayoutTree::layout(NodeId node) const {
+  assert(node < nodes_.size() && "layout of a node this tree did not make");
+  return nodes_[node].layout;
+}
+
+const Style& LayoutTree::style(NodeId node) const {
+  assert(node < nodes_.size() && "style of a node this tree did not make");
+  return nodes_[node].style;
+}
 
 std::span<const NodeId> LayoutTree::children(NodeId node) const {
+  assert(node < nodes_.size() && "children of a node this tree did not make");
   return {child_ids_.data() + nodes_[node].first_child, nodes_[node].child_count};
 }
 
