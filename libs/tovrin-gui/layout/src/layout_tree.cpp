@@ -537,7 +537,9 @@ class FlexAlgorithm {
       if (basis) {
         flex_base = *basis;
       } else {
-        const Size<float> measured = measure_main(i, AvailableSpace::max_content(), false);
+        // The max-content size of the content: the item's own min and max sizes apply only to the
+        // hypothetical size below.
+        const Size<float> measured = measure_main(i, AvailableSpace::max_content(), true);
         flex_base = main_of(measured, row);
         items[i].content_measure = measured;
       }
