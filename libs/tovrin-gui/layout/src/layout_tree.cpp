@@ -181,6 +181,9 @@ struct FlexItem {
   Size<float> margin_sum{};
   Size<float> pb_sum{};
   AlignItems align = AlignItems::Stretch;
+  // Stretched across its line: aligned with stretch and a cross size of auto (a percentage of an
+  // indefinite size behaves as auto for sizing, but does not stretch).
+  bool stretches = false;
   float grow = 0;
   float shrink = 1;
 
@@ -474,6 +477,7 @@ class FlexAlgorithm {
       item.margin_sum = cn.margin_sum;
       item.pb_sum = cn.pb_sum;
       item.align = used_alignment(cs.align_self, s.align_items);
+      item.stretches = item.align == AlignItems::Stretch && (row ? cs.size.height : cs.size.width).is_auto();
       item.grow = cs.flex_grow;
       item.shrink = cs.flex_shrink;
     }
@@ -497,7 +501,7 @@ class FlexAlgorithm {
       // so its height is left out of the question (the same question, whether the row's height is
       // known yet or not).
       if (row && !tree_.nodes_[item.id].width_follows_height) return std::nullopt;
-      if (!wrap && item.align == AlignItems::Stretch && definite_cross) {
+      if (!wrap && item.stretches && definite_cross) {
         const float line = *definite_cross;
         return std::max(clamp_to(line - cross_of(item.margin_sum, row), cross_of(item.min, row), cross_of(item.max, row)),
                         cross_of(item.pb_sum, row));
@@ -643,7 +647,7 @@ class FlexAlgorithm {
         continue;
       }
       // On a single line as thick as the container, a stretched item's own cross size is never used.
-      if (!wrap && container_cross && item.align == AlignItems::Stretch) {
+      if (!wrap && container_cross && item.stretches) {
         item.hypothetical_cross = 0;
         continue;
       }
@@ -696,7 +700,7 @@ class FlexAlgorithm {
     for (const FlexLine& line : lines) {
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        if (item.align == AlignItems::Stretch && !cross_of(item.size, row)) {
+        if (item.stretches) {
           item.target_cross = std::max(clamp_to(line.cross - cross_of(item.margin_sum, row), cross_of(item.min, row),
                                                 cross_of(item.max, row)),
                                        cross_of(item.pb_sum, row));
