@@ -821,6 +821,13 @@ class FlexAlgorithm {
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
+    // An item that cannot shrink keeps at least its flex basis, so the container makes room for it
+    // (as Chromium sizes the container; a growable item's basis does not count).
+    if (item.shrink == 0) {
+      if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
+        size = std::max(size, *basis);
+      }
+    }
     size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
     return size + main_of(item.margin_sum, row);
   }
