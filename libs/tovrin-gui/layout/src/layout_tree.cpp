@@ -651,8 +651,10 @@ class FlexAlgorithm {
         item.hypothetical_cross = 0;
         continue;
       }
-      // Laid out at the width it was measured at, an item is as tall as it was measured.
-      if (item.content_based && item.target_main == main_of(item.content_measure, row)) {
+      // Laid out at the width it was measured at, an item is as tall as it was measured, unless
+      // percentages inside it, indefinite while it was measured, now resolve.
+      if (item.content_based && item.target_main == main_of(item.content_measure, row) &&
+          !tree_.nodes_[item.id].descendant_fractions) {
         item.hypothetical_cross =
             std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
