@@ -181,6 +181,9 @@ struct FlexItem {
   Size<float> margin_sum{};
   Size<float> pb_sum{};
   AlignItems align = AlignItems::Stretch;
+  // Stretched across its line: aligned with stretch and a cross size of auto (a percentage of an
+  // indefinite size behaves as auto for sizing, but does not stretch).
+  bool stretches = false;
   float grow = 0;
   float shrink = 1;
 
@@ -228,6 +231,8 @@ struct LayoutTree::Node {
   bool own_fractions = false;
   bool descendant_fractions = false;
   bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  // Only a wrapping column (more columns when shorter) makes a box's width depend on its height.
+  bool width_follows_height = false;
   // Derived from the style once, when the node is made.
   Edges<float> pb{};
   Size<float> pb_sum{};
@@ -472,6 +477,7 @@ class FlexAlgorithm {
       item.margin_sum = cn.margin_sum;
       item.pb_sum = cn.pb_sum;
       item.align = used_alignment(cs.align_self, s.align_items);
+      item.stretches = item.align == AlignItems::Stretch && (row ? cs.size.height : cs.size.width).is_auto();
       item.grow = cs.flex_grow;
       item.shrink = cs.flex_shrink;
     }
@@ -483,20 +489,27 @@ class FlexAlgorithm {
     const bool main_definite = inner_main.has_value();
 
     // The cross size an item is measured at before the lines exist: its own, or the container's
-    // when it will be stretched across a single definite line.
+    // when it will be stretched across a single line of definite size. A height known only from the
+    // content (a row in an auto-height column) is not definite: measuring with it would also ask
+    // every item a second question when the row is placed.
+    const OptF definite_cross = cross_of(inner, row);
     auto early_cross = [&](const FlexItem& item) -> OptF {
       if (const OptF c = cross_of(item.size, row)) {
         return std::max(clamp_to(*c, cross_of(item.min, row), cross_of(item.max, row)), cross_of(item.pb_sum, row));
       }
-      if (!wrap && item.align == AlignItems::Stretch && container_cross) {
-        const float line = *container_cross - cross_of(b.pb_sum, row);
+      // A row item's width does not change with its height unless a wrapping column is inside it,
+      // so its height is left out of the question (the same question, whether the row's height is
+      // known yet or not).
+      if (row && !tree_.nodes_[item.id].width_follows_height) return std::nullopt;
+      if (!wrap && item.stretches && definite_cross) {
+        const float line = *definite_cross;
         return std::max(clamp_to(line - cross_of(item.margin_sum, row), cross_of(item.min, row), cross_of(item.max, row)),
                         cross_of(item.pb_sum, row));
       }
       return std::nullopt;
     };
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
-    // in a definite container, and a column item's width.
+    // in a container of definite height, and a column item's width.
     auto early_cross_definite = [](const FlexItem&) { return true; };
     auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
       // A height does not depend on the room below it: a column's items have one content height.
@@ -528,7 +541,9 @@ class FlexAlgorithm {
       if (basis) {
         flex_base = *basis;
       } else {
-        const Size<float> measured = measure_main(i, AvailableSpace::max_content(), false);
+        // The max-content size of the content: the item's own min and max sizes apply only to the
+        // hypothetical size below.
+        const Size<float> measured = measure_main(i, AvailableSpace::max_content(), true);
         flex_base = main_of(measured, row);
         items[i].content_measure = measured;
       }
@@ -631,8 +646,15 @@ class FlexAlgorithm {
         item.cross_definite = true;
         continue;
       }
-      // Laid out at the width it was measured at, an item is as tall as it was measured.
-      if (item.content_based && item.target_main == main_of(item.content_measure, row)) {
+      // On a single line as thick as the container, a stretched item's own cross size is never used.
+      if (!wrap && container_cross && item.stretches) {
+        item.hypothetical_cross = 0;
+        continue;
+      }
+      // Laid out at the width it was measured at, an item is as tall as it was measured, unless
+      // percentages inside it, indefinite while it was measured, now resolve.
+      if (item.content_based && item.target_main == main_of(item.content_measure, row) &&
+          !tree_.nodes_[item.id].descendant_fractions) {
         item.hypothetical_cross =
             std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
@@ -680,7 +702,7 @@ class FlexAlgorithm {
     for (const FlexLine& line : lines) {
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        if (item.align == AlignItems::Stretch && !cross_of(item.size, row)) {
+        if (item.stretches) {
           item.target_cross = std::max(clamp_to(line.cross - cross_of(item.margin_sum, row), cross_of(item.min, row),
                                                 cross_of(item.max, row)),
                                        cross_of(item.pb_sum, row));
@@ -784,7 +806,7 @@ class FlexAlgorithm {
       }
     }
 
-    layout_absolute_children(id, border_box, b, content);
+    layout_absolute_children(id, border_box, content);
     tree_.nodes_[id].layout.content_size = content;
     return border_box;
   }
@@ -800,6 +822,13 @@ class FlexAlgorithm {
       const Size<float> measured =
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
+    }
+    // An item that cannot shrink keeps at least its flex basis, so the container makes room for it
+    // (as Chromium sizes the container; a growable item's basis does not count).
+    if (item.shrink == 0) {
+      if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
+        size = std::max(size, *basis);
+      }
     }
     size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
     return size + main_of(item.margin_sum, row);
@@ -910,12 +939,11 @@ class FlexAlgorithm {
     content.height = std::max(content.height, origin.y + node.layout.size.height + m.bottom);
   }
 
-  void layout_absolute_children(NodeId id, Size<float> border_box, const BoxSizes& b, Size<float>& content) {
+  void layout_absolute_children(NodeId id, Size<float> border_box, Size<float>& content) {
     const Style& s = tree_.nodes_[id].style;
     const float pw = border_box.width - s.border.left - s.border.right;
     const float ph = border_box.height - s.border.top - s.border.bottom;
     const Size<OptF> basis{pw, ph};
-    (void)b;
     const std::uint32_t first_child = tree_.nodes_[id].first_child;
     const std::uint32_t child_count = tree_.nodes_[id].child_count;
     for (std::uint32_t i = 0; i < child_count; ++i) {
@@ -1013,8 +1041,11 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
     node.px_min = resolve(s.min_size, Size<OptF>{});
     node.px_max = resolve(s.max_size, Size<OptF>{});
   }
+  node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
   for (const NodeId child : children) {
+    assert(child < nodes_.size() - 1 && "a child must be made before its parent");
     const Node& c = nodes_[child];
+    node.width_follows_height = node.width_follows_height || c.width_follows_height;
     const Edges<Dimension>& in = c.style.inset;
     node.descendant_fractions = node.descendant_fractions || c.own_fractions || c.descendant_fractions ||
                                 is_fraction(c.style.flex_basis) || is_fraction(in.top) || is_fraction(in.right) ||
@@ -1035,6 +1066,7 @@ NodeId LayoutTree::new_measured(const Style& style, MeasureFn measure) {
 }
 
 void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
+  assert(root < nodes_.size() && "compute from a node this tree did not make");
   // A new generation empties every cache without touching it.
   ++generation_;
   const Style& s = nodes_[root].style;
@@ -1056,10 +1088,18 @@ void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
   nodes_[root].layout.origin = {s.margin.left, s.margin.top};
 }
 
-const Layout& LayoutTree::layout(NodeId node) const { return nodes_[node].layout; }
-const Style& LayoutTree::style(NodeId node) const { return nodes_[node].style; }
+const Layout& LayoutTree::layout(NodeId node) const {
+  assert(node < nodes_.size() && "layout of a node this tree did not make");
+  return nodes_[node].layout;
+}
+
+const Style& LayoutTree::style(NodeId node) const {
+  assert(node < nodes_.size() && "style of a node this tree did not make");
+  return nodes_[node].style;
+}
 
 std::span<const NodeId> LayoutTree::children(NodeId node) const {
+  assert(node < nodes_.size() && "children of a node this tree did not make");
   return {child_ids_.data() + nodes_[node].first_child, nodes_[node].child_count};
 }
 
