@@ -1,13 +1,16 @@
 // Appending 10,000 transcript messages in batches of 100, and reading the newest page of 200
-// messages, through the store and as the same statements run by the sqlite3 tool on a copy of
-// the same file. The tool's own start-up (measured with a script of only its settings) is
-// taken off its times. Each figure is the best of several runs; the ratio lines compare them.
+// messages (1,000 times), through the store and as the same statements run by the sqlite3 tool
+// on a copy of the same file. Figures are processor time; the tool's own start-up (a script of
+// only its settings) is taken off its times. The two are run in turn several times; each ratio
+// line is the median of the runs' ratios, and the best times are printed beside them.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tovrin-agent/store.h"
 
@@ -33,7 +37,7 @@ constexpr int batches = 100;
 constexpr int batch_size = 100;
 constexpr int page_reads = 1000;
 constexpr int page_size = 200;
-constexpr int repetitions = 5;
+constexpr int repetitions = 11;
 
 std::string body_of(int number) {
   return fmt::format(R"({{"kind":"text","text":"message {} {}","active":false,"created_ms":{}}})", number,
@@ -57,6 +61,14 @@ std::string sql_literal(std::string_view text) {
     if (c == '\'') out += '\'';
   }
   return out + "'";
+}
+
+// Processor time (user and system) of this process: on a shared machine it varies far less
+// with the load than the wall clock does, and it is what the tool's figure is measured in too.
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The statements one record() of a batch of text messages runs.
@@ -107,15 +119,18 @@ double run_tool_seconds(const std::filesystem::path& file, const std::filesystem
   std::string batch = "-batch";
   std::string path = file.string();
   char* argv[] = {program.data(), batch.data(), path.data(), nullptr};
-  const auto start = Clock::now();
   pid_t child = 0;
   if (posix_spawnp(&child, "sqlite3", &actions, nullptr, argv, environ) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return -1;
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+  };
+  const double elapsed = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
@@ -136,9 +151,10 @@ void copy_over(const std::filesystem::path& from, const std::filesystem::path& t
   std::filesystem::copy_file(from, to);
 }
 
+// One run of each figure through the store.
 Figures measure_store(const Fixture& fixture) {
   Figures best;
-  for (int repetition = 0; repetition < repetitions; ++repetition) {
+  {
     const auto file = fixture.folder / "store" / "sessions.db";
     std::filesystem::remove_all(file.parent_path());
     std::filesystem::create_directories(file.parent_path());
@@ -147,32 +163,36 @@ Figures measure_store(const Fixture& fixture) {
     if (!store || !(*store)->claim_for(fixture.id, session::Mode::chat, std::nullopt)) return {};
     std::vector<RecordBatch> prepared;
     for (int batch_index = 0; batch_index < batches; ++batch_index) prepared.push_back(batch_of(batch_index));
-    auto start = Clock::now();
+    double start = cpu_seconds();
     for (const RecordBatch& batch : prepared) {
       if (!(*store)->record(fixture.id, batch)) return {};
     }
-    best.append = std::min(best.append, std::chrono::duration<double>(Clock::now() - start).count());
-    start = Clock::now();
+    best.append = std::min(best.append, cpu_seconds() - start);
+    start = cpu_seconds();
     for (int read = 0; read < page_reads; ++read) {
       auto page = (*store)->messages(fixture.id, std::nullopt, page_size);
       if (!page || page->size() != page_size) return {};
       benchmark::DoNotOptimize(page);
     }
-    best.page = std::min(best.page, std::chrono::duration<double>(Clock::now() - start).count());
+    best.page = std::min(best.page, cpu_seconds() - start);
   }
   return best;
 }
 
+void write_tool_scripts(const Fixture& fixture) {
+  write_text(fixture.folder / "settings.sql", tool_settings);
+  write_text(fixture.folder / "append.sql", std::string(tool_settings) + append_script(fixture.id));
+  write_text(fixture.folder / "page.sql", std::string(tool_settings) + page_script(fixture.id));
+}
+
+// One run of each figure through the tool, its start-up taken off.
 Figures measure_tool(const Fixture& fixture) {
   const auto settings = fixture.folder / "settings.sql";
   const auto append = fixture.folder / "append.sql";
   const auto page = fixture.folder / "page.sql";
-  write_text(settings, tool_settings);
-  write_text(append, std::string(tool_settings) + append_script(fixture.id));
-  write_text(page, std::string(tool_settings) + page_script(fixture.id));
   Figures best;
   const auto file = fixture.folder / "tool.db";
-  for (int repetition = 0; repetition < repetitions; ++repetition) {
+  {
     copy_over(fixture.base, file);
     const double start_up = run_tool_seconds(file, settings);
     const double appended = run_tool_seconds(file, append);
@@ -231,8 +251,26 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const Figures store = measure_store(fixture);
-  const Figures tool = measure_tool(fixture);
+  // Interleaved, so that both see the same load on a shared machine; the best run of each counts.
+  write_tool_scripts(fixture);
+  Figures store;
+  Figures tool;
+  std::vector<double> append_ratios;
+  std::vector<double> page_ratios;
+  for (int repetition = 0; repetition < repetitions; ++repetition) {
+    const Figures store_run = measure_store(fixture);
+    const Figures tool_run = measure_tool(fixture);
+    if (store_run.append == std::numeric_limits<double>::max() || tool_run.append == std::numeric_limits<double>::max()) {
+      store = tool = Figures{};
+      break;
+    }
+    append_ratios.push_back(store_run.append / tool_run.append);
+    page_ratios.push_back(store_run.page / tool_run.page);
+    store.append = std::min(store.append, store_run.append);
+    store.page = std::min(store.page, store_run.page);
+    tool.append = std::min(tool.append, tool_run.append);
+    tool.page = std::min(tool.page, tool_run.page);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(fixture.folder, ignored);
   if (store.append <= 0 || tool.append <= 0 || store.append == std::numeric_limits<double>::max() ||
@@ -240,9 +278,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a measurement failed\n");
     return 1;
   }
-  std::printf("store append 10000: %.2f ms, sqlite3 tool: %.2f ms\n", store.append * 1e3, tool.append * 1e3);
-  std::printf("store newest 200 x%d: %.2f ms, sqlite3 tool: %.2f ms\n", page_reads, store.page * 1e3, tool.page * 1e3);
-  std::printf("ratio store.append_10000 %.3f\n", store.append / tool.append);
-  std::printf("ratio store.newest_200 %.3f\n", store.page / tool.page);
+  std::printf("store append 10000: %.2f ms cpu, sqlite3 tool: %.2f ms cpu\n", store.append * 1e3, tool.append * 1e3);
+  std::printf("store newest 200 x%d: %.2f ms cpu, sqlite3 tool: %.2f ms cpu\n", page_reads, store.page * 1e3, tool.page * 1e3);
+  // Each run pairs the two measurements made back to back; the median pair is the figure, which a
+  // burst of load on a shared machine moves far less than it moves a best or a mean.
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  std::printf("ratio store.append_10000 %.3f\n", median(append_ratios));
+  std::printf("ratio store.newest_200 %.3f\n", median(page_ratios));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "store_fixture.h"
@@ -177,6 +178,39 @@ TEST(Schema, FileThatIsNoDatabaseIsDamaged) {
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().kind(), StoreError::Kind::damaged);
   EXPECT_TRUE(store.error().message().starts_with("The session file is damaged: ")) << store.error().message();
+}
+
+}  // namespace
+}  // namespace tovrin_agent::store
+
+namespace tovrin_agent::store {
+namespace {
+
+TEST(StoreError, TextsAreFixed) {
+  const struct {
+    StoreError error;
+    StoreError::Kind kind;
+    std::string_view text;
+  } cases[] = {
+      {StoreError::newer(22, 21), StoreError::Kind::newer,
+       "The session file has version 22, but this version of Tovrin reads up to 21"},
+      {StoreError::from({.code = SQLITE_CORRUPT, .text = "database disk image is malformed"}),
+       StoreError::Kind::damaged, "The session file is damaged: database disk image is malformed"},
+      {StoreError::from({.code = SQLITE_NOTADB, .text = "file is not a database"}), StoreError::Kind::damaged,
+       "The session file is damaged: file is not a database"},
+      {StoreError::from({.code = SQLITE_CONSTRAINT_FOREIGNKEY, .text = "FOREIGN KEY constraint failed"}),
+       StoreError::Kind::missing, "The session, message or comment is not in the session file"},
+      {StoreError::from({.code = SQLITE_CONSTRAINT_PRIMARYKEY, .text = "UNIQUE constraint failed: sessions.id"}),
+       StoreError::Kind::sqlite, "UNIQUE constraint failed: sessions.id"},
+      {StoreError::missing(), StoreError::Kind::missing, "The session, message or comment is not in the session file"},
+      {StoreError::elsewhere(), StoreError::Kind::elsewhere, "Another Tovrin is running this session"},
+      {StoreError::io("No space left on device"), StoreError::Kind::io, "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.error.kind(), c.kind);
+    EXPECT_EQ(c.error.message(), c.text);
+  }
 }
 
 }  // namespace

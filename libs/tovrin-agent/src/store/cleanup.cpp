@@ -41,20 +41,7 @@ StoreResult<void> SessionStore::finish_cleanup(const session::SessionId& id, con
 
 StoreResult<std::unordered_map<session::SessionId, cleanup::Cleanup>> SessionStore::cleanups() {
   auto locked = connection();
-  auto select = prepare(*locked, "SELECT session, body FROM session_cleanups");
-  if (!select) return std::unexpected(select.error());
-  std::unordered_map<session::SessionId, cleanup::Cleanup> records;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto id = read_id(*select, 0);
-    if (!id) return std::unexpected(id.error());
-    auto record = read_json<cleanup::Cleanup>(*select, 1);
-    if (!record) return std::unexpected(record.error());
-    records.insert_or_assign(std::move(*id), std::move(*record));
-  }
-  return records;
+  return read_json_map<cleanup::Cleanup>(*locked, "SELECT session, body FROM session_cleanups");
 }
 
 StoreResult<void> SessionStore::change_storage_policy(const std::function<void(cleanup::StoragePolicy&)>& change) {

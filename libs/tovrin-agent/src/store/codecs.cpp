@@ -159,7 +159,7 @@ StoreResult<std::optional<session::SessionId>> read_optional_id(const sqlite::St
 }
 
 StoreResult<sqlite::Statement> prepare(sqlite::Connection& connection, std::string_view sql) {
-  auto prepared = connection.prepare(sql);
+  auto prepared = connection.prepare_cached(sql);
   if (!prepared) return std::unexpected(StoreError::from(prepared.error()));
   return std::move(*prepared);
 }

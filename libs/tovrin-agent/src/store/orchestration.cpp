@@ -45,20 +45,7 @@ StoreResult<std::optional<std::string>> SessionStore::split_plan_proposal(const 
 
 StoreResult<std::unordered_map<session::SessionId, std::string>> SessionStore::split_plans() {
   auto locked = connection();
-  auto select = prepare(*locked, "SELECT session, body FROM split_plans");
-  if (!select) return std::unexpected(select.error());
-  std::unordered_map<session::SessionId, std::string> plans;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto id = read_id(*select, 0);
-    if (!id) return std::unexpected(id.error());
-    auto body = read_text(*select, 1);
-    if (!body) return std::unexpected(body.error());
-    plans.insert_or_assign(std::move(*id), std::move(*body));
-  }
-  return plans;
+  return read_session_map<std::string>(*locked, "SELECT session, body FROM split_plans", read_text);
 }
 
 StoreResult<bool> SessionStore::save_split_plan(const session::SessionId& id,
@@ -94,20 +81,7 @@ StoreResult<bool> SessionStore::propose_split_plan(const session::SessionId& id,
 
 StoreResult<std::unordered_map<session::SessionId, orchestration::SplitRun>> SessionStore::split_runs() {
   auto locked = connection();
-  auto select = prepare(*locked, "SELECT session, body FROM split_runs");
-  if (!select) return std::unexpected(select.error());
-  std::unordered_map<session::SessionId, orchestration::SplitRun> runs;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto id = read_id(*select, 0);
-    if (!id) return std::unexpected(id.error());
-    auto run = read_json<orchestration::SplitRun>(*select, 1);
-    if (!run) return std::unexpected(run.error());
-    runs.insert_or_assign(std::move(*id), std::move(*run));
-  }
-  return runs;
+  return read_json_map<orchestration::SplitRun>(*locked, "SELECT session, body FROM split_runs");
 }
 
 StoreResult<std::optional<orchestration::SplitRun>> SessionStore::begin_split_run(const session::SessionId& id,
@@ -176,22 +150,7 @@ StoreResult<std::vector<session::StoredSession>> SessionStore::workers(const ses
                               " ORDER BY created_unix, rowid LIMIT ?3",
                           coordinator, only, rows);
   if (!select) return std::unexpected(select.error());
-  std::vector<session::StoredSession> listed;
-  std::optional<SessionColumns> columns;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    if (!columns) {
-      auto found = SessionColumns::of(*select);
-      if (!found) return std::unexpected(found.error());
-      columns = *found;
-    }
-    auto entry = stored(*select, *columns, run_id_);
-    if (!entry) return std::unexpected(entry.error());
-    listed.push_back(std::move(*entry));
-  }
-  return listed;
+  return list_sessions(*select, run_id_);
 }
 
 }  // namespace tovrin_agent::store

@@ -32,20 +32,7 @@ StoreResult<std::optional<SplitIssuePublication>> SessionStore::split_issue_publ
 
 StoreResult<std::unordered_map<session::SessionId, SplitIssuePublication>> SessionStore::split_issue_publications() {
   auto locked = connection();
-  auto select = prepare(*locked, "SELECT session, body FROM split_issue_publications");
-  if (!select) return std::unexpected(select.error());
-  std::unordered_map<session::SessionId, SplitIssuePublication> publications;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto id = read_id(*select, 0);
-    if (!id) return std::unexpected(id.error());
-    auto body = read_json<SplitIssuePublication>(*select, 1);
-    if (!body) return std::unexpected(body.error());
-    publications.insert_or_assign(std::move(*id), std::move(*body));
-  }
-  return publications;
+  return read_json_map<SplitIssuePublication>(*locked, "SELECT session, body FROM split_issue_publications");
 }
 
 StoreResult<bool> SessionStore::begin_split_issue_publication(const session::SessionId& id, const std::string& plan,

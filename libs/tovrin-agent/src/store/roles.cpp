@@ -27,6 +27,7 @@ StoreResult<void> SessionStore::save_role(const session::Role& role, const std::
   if (!row) return std::unexpected(row.error());
   auto place = read_integer(*next, 0);
   if (!place) return std::unexpected(place.error());
+  next->reset();                                // done reading before the write
   // Saved again, a role keeps its place and takes the new body and time.
   auto saved = execute(*locked,
                        "INSERT INTO roles (id, body, place, updated_unix) VALUES (?1, ?2, ?3, ?4)"

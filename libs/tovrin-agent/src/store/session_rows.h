@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/codecs.h"
 #include "tovrin-agent/session.h"
@@ -59,5 +60,9 @@ struct SessionColumns {
 // One row of the session query as a listing entry; `run_id` is this instance's.
 [[nodiscard]] StoreResult<session::StoredSession> stored(const sqlite::Statement& row, const SessionColumns& c,
                                                          const std::string& run_id);
+
+// Every row of a statement that starts from the session query, in its order.
+[[nodiscard]] StoreResult<std::vector<session::StoredSession>> list_sessions(sqlite::Statement& select,
+                                                                             const std::string& run_id);
 
 }  // namespace tovrin_agent::store

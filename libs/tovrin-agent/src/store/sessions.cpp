@@ -174,6 +174,26 @@ StoreResult<StoredSession> stored(const sqlite::Statement& row, const SessionCol
 }
 
 
+StoreResult<std::vector<StoredSession>> list_sessions(sqlite::Statement& select, const std::string& run_id) {
+  std::vector<StoredSession> listed;
+  std::optional<SessionColumns> columns;
+  for (;;) {
+    auto row = step(select);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    if (!columns) {
+      auto found = SessionColumns::of(select);
+      if (!found) return std::unexpected(found.error());
+      columns = *found;
+    }
+    // A row that does not read fails the whole listing.
+    auto entry = stored(select, *columns, run_id);
+    if (!entry) return std::unexpected(entry.error());
+    listed.push_back(std::move(*entry));
+  }
+  return listed;
+}
+
 StoreResult<void> SessionStore::insert_session(const Session& session, const std::optional<std::string>& role,
                                                const std::optional<queue::Queued>& prompt,
                                                const std::optional<std::string>& bot_template) {
@@ -235,24 +255,12 @@ StoreResult<std::vector<StoredSession>> SessionStore::sessions() {
   auto locked = connection();
   auto select = prepare(*locked, std::string(session_query) + " ORDER BY created_unix DESC, rowid DESC");
   if (!select) return std::unexpected(select.error());
-  std::vector<StoredSession> listed;
-  std::optional<SessionColumns> columns;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    if (!columns) {
-      auto found = SessionColumns::of(*select);
-      if (!found) return std::unexpected(found.error());
-      columns = *found;
-    }
-    auto entry = stored(*select, *columns, run_id_);
-    if (!entry) return std::unexpected(entry.error());
-    listed.push_back(std::move(*entry));
-  }
+  auto sessions = list_sessions(*select, run_id_);
+  if (!sessions) return sessions;
+  std::vector<StoredSession>& listed = *sessions;
   raise_activity(*locked, Table::events, listed);
   raise_activity(*locked, Table::messages, listed);
-  return listed;
+  return sessions;
 }
 
 StoreResult<Session> SessionStore::update(const SessionId& id, const std::function<void(Session&)>& change) {

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tovrin_agent::store::sqlite {
 
@@ -16,21 +18,84 @@ Error error_of(sqlite3* database, int code) {
 
 }  // namespace
 
+// Prepared statements of one connection waiting to be used again, reset and without values.
+class StatementCache {
+ public:
+  static constexpr std::size_t capacity = 32;
+
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { clear(); }
+
+  sqlite3_stmt* take(std::string_view sql) {
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+      if (entry->first == sql) {
+        sqlite3_stmt* statement = entry->second;
+        entries_.erase(entry);
+        return statement;
+      }
+    }
+    return nullptr;
+  }
+
+  void put(sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* text = sqlite3_sql(statement);
+    if (text == nullptr || take_duplicate(text)) {
+      sqlite3_finalize(statement);
+      return;
+    }
+    if (entries_.size() == capacity) {
+      sqlite3_finalize(entries_.front().second);
+      entries_.erase(entries_.begin());
+    }
+    entries_.emplace_back(text, statement);
+  }
+
+  void clear() {
+    for (auto& entry : entries_) sqlite3_finalize(entry.second);
+    entries_.clear();
+  }
+
+ private:
+  bool take_duplicate(std::string_view sql) const {
+    for (const auto& entry : entries_) {
+      if (entry.first == sql) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::pair<std::string, sqlite3_stmt*>> entries_;   // oldest first
+};
+
 // ---- Statement
 
 Statement::Statement(Statement&& other) noexcept
-    : statement_(std::exchange(other.statement_, nullptr)), database_(other.database_) {}
+    : statement_(std::exchange(other.statement_, nullptr)), database_(other.database_), cache_(other.cache_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(statement_);
+    release();
     statement_ = std::exchange(other.statement_, nullptr);
     database_ = other.database_;
+    cache_ = other.cache_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (statement_ == nullptr) return;
+  if (cache_ != nullptr) {
+    cache_->put(statement_);
+  } else {
+    sqlite3_finalize(statement_);
+  }
+  statement_ = nullptr;
+}
 
 Result<void> Statement::check(int code) const {
   if (code == SQLITE_OK) return {};
@@ -144,17 +209,25 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   return Connection(database);
 }
 
-Connection::Connection(Connection&& other) noexcept : database_(std::exchange(other.database_, nullptr)) {}
+Connection::Connection(sqlite3* database) : database_(database), cache_(std::make_unique<StatementCache>()) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : database_(std::exchange(other.database_, nullptr)), cache_(std::move(other.cache_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
+    cache_.reset();
     sqlite3_close_v2(database_);
     database_ = std::exchange(other.database_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(database_); }
+Connection::~Connection() {
+  cache_.reset();                               // its statements go before the connection
+  sqlite3_close_v2(database_);
+}
 
 Error Connection::error(int code) const { return error_of(database_, code); }
 
@@ -166,6 +239,14 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     return std::unexpected(error(code));
   }
   return Statement(statement, database_);
+}
+
+Result<Statement> Connection::prepare_cached(std::string_view sql) {
+  if (sqlite3_stmt* kept = cache_->take(sql)) return Statement(kept, database_, cache_.get());
+  auto prepared = prepare(sql);
+  if (!prepared) return prepared;
+  prepared->cache_ = cache_.get();
+  return prepared;
 }
 
 Result<void> Connection::execute(std::string_view sql) {

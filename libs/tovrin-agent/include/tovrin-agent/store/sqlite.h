@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,7 @@ using Result = std::expected<T, Error>;
 enum class Type : std::uint8_t { integer, real, text, blob, null };
 
 class Connection;
+class StatementCache;
 
 // A prepared statement. Values are bound by position (1-based) or by name (":id"); columns
 // are read by position (0-based) or looked up by name once.
@@ -71,11 +73,14 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* statement, sqlite3* database) : statement_(statement), database_(database) {}
+  Statement(sqlite3_stmt* statement, sqlite3* database, StatementCache* cache = nullptr)
+      : statement_(statement), database_(database), cache_(cache) {}
   [[nodiscard]] Result<void> check(int code) const;
+  void release();
 
   sqlite3_stmt* statement_;
   sqlite3* database_;
+  StatementCache* cache_;                       // where it goes back to when done, if anywhere
 };
 
 // One open database connection. Not thread-safe by itself: its owner serialises calls.
@@ -92,6 +97,9 @@ class Connection {
   ~Connection();
 
   [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+  // The same, but the statement is kept prepared when the value goes and handed out again for
+  // the same text: compiling a statement costs more than running a small one.
+  [[nodiscard]] Result<Statement> prepare_cached(std::string_view sql);
   // Runs one or more statements that take no values.
   [[nodiscard]] Result<void> execute(std::string_view sql);
   void set_busy_timeout(int milliseconds);
@@ -100,10 +108,11 @@ class Connection {
   bool in_transaction() const;
 
  private:
-  explicit Connection(sqlite3* database) : database_(database) {}
+  explicit Connection(sqlite3* database);
   [[nodiscard]] Error error(int code) const;
 
   sqlite3* database_;
+  std::unique_ptr<StatementCache> cache_;       // its address stays when the connection moves
 };
 
 }  // namespace tovrin_agent::store::sqlite
