@@ -244,6 +244,34 @@ TEST(MainWindow, OpensTitledWithTheSessionAndItsNotice) {
   EXPECT_TRUE(quitting);
 }
 
+TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
+  tovrin_test::TempFolder root;
+  const std::filesystem::path path = root.path() / "session.json";
+  const std::string damaged = R"({"theme": "dark", "tabs": [)";
+  tovrin_test::write_file(path, damaged);
+
+  gui::test::TestApp cx;
+  install_fake_status_bar(cx);
+  startup::StartUp start{.session = session_state::Session::open(path), .first_argument = std::nullopt};
+  EXPECT_EQ(start.session.state, session_state::SessionState{});
+  auto handle = startup::open_main_window(cx, std::move(start), platform::Displays{});
+  ASSERT_TRUE(handle);
+  gui::test::TestWindow window(cx, handle->window(cx));
+  window.draw();
+  EXPECT_TRUE(window.text("start-up-notice").starts_with("세션 파일 읽기 실패 · " + path.string() + " · "))
+      << window.text("start-up-notice");
+
+  // A change of a setting is kept in memory only.
+  auto tabs = window.root<Tovrin>().content.downcast<RepositoryTabs>();
+  ASSERT_TRUE(tabs);
+  tabs->update(cx, [](RepositoryTabs& self, gui::Context<RepositoryTabs>& tabs_cx) {
+    EXPECT_TRUE(self.set_bot_resident_mode(Mode::On, tabs_cx));
+  });
+  EXPECT_EQ(tabs->read(cx).session().state.bot_resident_mode, Mode::On);
+  cx.run_until_parked();
+  EXPECT_EQ(tovrin_test::read_file(path), damaged);
+}
+
 TEST(MainWindow, RendersOffscreen) {
   gui::test::TestApp cx;
   cx.app().set_global(theme::Theme::Dark);
