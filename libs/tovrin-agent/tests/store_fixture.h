@@ -73,3 +73,44 @@ inline std::string single(sqlite::Connection& connection, std::string_view sql) 
 }
 
 }  // namespace tovrin_agent::store::testing
+
+namespace tovrin_agent::store::testing {
+
+inline session::Session sample_session(std::string title = "session") {
+  session::Session made{.id = session::SessionId::random(), .title = std::move(title)};
+  made.project = "/repo";
+  made.worktree = "/repo/.worktrees/one";
+  made.branch = "tovrin/one";
+  made.base = "main";
+  made.cli = AgentCli::codex;
+  made.status = session::Status::working;
+  made.created_unix = 100;
+  return made;
+}
+
+// Every row of every table of the file, as text, table by table: two snapshots are equal
+// exactly when no table changed.
+inline std::vector<std::string> snapshot(sqlite::Connection& connection) {
+  std::vector<std::string> rows;
+  for (const std::string& table :
+       column_of(connection, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
+    auto select = connection.prepare("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    if (!select) select = connection.prepare("SELECT * FROM \"" + table + "\"");
+    EXPECT_TRUE(select) << table;
+    if (!select) continue;
+    for (;;) {
+      auto row = select->step();
+      if (!row || !*row) break;
+      std::string line = table + ":";
+      for (int column = 0; column < select->column_count(); ++column) {
+        line += select->type(column) == sqlite::Type::null ? std::string("NULL")
+                                                           : std::string(select->text(column));
+        line += '|';
+      }
+      rows.push_back(std::move(line));
+    }
+  }
+  return rows;
+}
+
+}  // namespace tovrin_agent::store::testing

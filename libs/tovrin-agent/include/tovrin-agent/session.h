@@ -5,6 +5,7 @@
 // has exactly one stored text form.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -71,8 +72,8 @@ class Role {
 };
 
 struct ModelChoice {
-  std::optional<std::string> model;
-  std::optional<std::string> effort;
+  std::optional<std::string> model{};
+  std::optional<std::string> effort{};
   friend bool operator==(const ModelChoice&, const ModelChoice&) = default;
 };
 
@@ -110,11 +111,20 @@ struct BotRecord {
 
 struct StoredSession {
   Session session;
-  std::optional<BotRecord> bot;
+  std::optional<BotRecord> bot{};
   std::int64_t active_unix = 0;                 // creation, raised to the newest message or event
   RunPlace run = RunPlace::none;
   friend bool operator==(const StoredSession&, const StoredSession&) = default;
 };
+
+// A model choice as JSON: {"model":…,"effort":…}, both keys always written (null when absent).
+// Reading also takes the array [model, effort]; a key given twice fails.
+std::string write_json(const ModelChoice& choice);
+[[nodiscard]] std::expected<ModelChoice, std::string> read_model_choice(std::string_view text);
+
+// Whether a role definition (its JSON text) lists allowed or denied tools, which only Claude
+// Code honours.
+[[nodiscard]] std::expected<bool, std::string> role_limits_tools(std::string_view role);
 
 std::string_view name(Status status);
 [[nodiscard]] bool from_name(std::string_view text, Status& status);

@@ -7,7 +7,15 @@ namespace tovrin_agent::store {
 
 bool is_utf8(std::string_view bytes) {
   std::size_t index = 0;
+  // Most stored text is ASCII: skip it eight bytes at a time.
   while (index < bytes.size()) {
+    while (index + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + index, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      index += 8;
+    }
+    if (index >= bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[index]);
     std::size_t length = 0;
     std::uint32_t point = 0;
@@ -148,6 +156,24 @@ StoreResult<std::optional<session::SessionId>> read_optional_id(const sqlite::St
   auto id = read_id(statement, column);
   if (!id) return std::unexpected(id.error());
   return std::optional<session::SessionId>(std::move(*id));
+}
+
+StoreResult<sqlite::Statement> prepare(sqlite::Connection& connection, std::string_view sql) {
+  auto prepared = connection.prepare(sql);
+  if (!prepared) return std::unexpected(StoreError::from(prepared.error()));
+  return std::move(*prepared);
+}
+
+StoreResult<std::int64_t> run(sqlite::Statement& statement) {
+  auto changed = statement.run();
+  if (!changed) return std::unexpected(StoreError::from(changed.error()));
+  return *changed;
+}
+
+StoreResult<bool> step(sqlite::Statement& statement) {
+  auto row = statement.step();
+  if (!row) return std::unexpected(StoreError::from(row.error()));
+  return *row;
 }
 
 StoreResult<int> column_named(const sqlite::Statement& statement, std::string_view name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tovrin-agent/session.h"
 #include "tovrin-agent/store/sqlite.h"
@@ -80,6 +81,58 @@ template <class T>
   auto value = read_name<T>(statement, column);
   if (!value) return std::unexpected(value.error());
   return std::optional<T>(*value);
+}
+
+// ---- Statements: prepared, every value bound by position, errors converted.
+
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const session::SessionId& v) { return bind_id(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::optional<session::SessionId>& v) { return bind_id(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, std::string_view v) { return bind_text(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::string& v) { return bind_text(s, i, std::string_view(v)); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const char* v) { return bind_text(s, i, std::string_view(v)); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::optional<std::string>& v) { return bind_text(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, std::int64_t v) { return bind_integer(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::optional<std::int64_t>& v) { return bind_integer(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::filesystem::path& v) { return bind_path(s, i, v); }
+[[nodiscard]] inline StoreResult<void> bind_value(sqlite::Statement& s, int i, std::nullptr_t) { return checked(s.bind_null(i)); }
+template <class T>
+  requires std::is_enum_v<T>
+[[nodiscard]] StoreResult<void> bind_value(sqlite::Statement& s, int i, T v) { return bind_name(s, i, v); }
+template <class T>
+  requires std::is_enum_v<T>
+[[nodiscard]] StoreResult<void> bind_value(sqlite::Statement& s, int i, const std::optional<T>& v) { return bind_name(s, i, v); }
+
+// Binds the values to ?1, ?2, … in order.
+template <class... Values>
+[[nodiscard]] StoreResult<void> bind_all(sqlite::Statement& statement, const Values&... values) {
+  StoreResult<void> bound;
+  int index = 0;
+  ((bound ? (void)(bound = bind_value(statement, ++index, values)) : (void)0), ...);
+  return bound;
+}
+
+[[nodiscard]] StoreResult<sqlite::Statement> prepare(sqlite::Connection& connection, std::string_view sql);
+
+template <class... Values>
+[[nodiscard]] StoreResult<sqlite::Statement> statement(sqlite::Connection& connection, std::string_view sql,
+                                                      const Values&... values) {
+  auto prepared = prepare(connection, sql);
+  if (!prepared) return prepared;
+  if (auto bound = bind_all(*prepared, values...); !bound) return std::unexpected(bound.error());
+  return prepared;
+}
+
+// Runs to the end; the number of rows changed.
+[[nodiscard]] StoreResult<std::int64_t> run(sqlite::Statement& statement);
+// One step: true while there is a row.
+[[nodiscard]] StoreResult<bool> step(sqlite::Statement& statement);
+
+template <class... Values>
+[[nodiscard]] StoreResult<std::int64_t> execute(sqlite::Connection& connection, std::string_view sql,
+                                                const Values&... values) {
+  auto prepared = statement(connection, sql, values...);
+  if (!prepared) return std::unexpected(prepared.error());
+  return run(*prepared);
 }
 
 // The column of a result by name; a missing one is a conversion failure.

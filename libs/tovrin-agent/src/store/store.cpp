@@ -12,6 +12,7 @@
 #include "store/codecs.h"
 #include "tovrin-agent/session.h"
 #include "tovrin-agent/store/schema.h"
+#include "tovrin-base/files.h"
 
 namespace tovrin_agent::store {
 
@@ -67,6 +68,11 @@ SessionStore::SessionStore(sqlite::Connection connection, std::string run_id, st
 SessionStore::~SessionStore() = default;
 
 StoreResult<std::unique_ptr<SessionStore>> SessionStore::open(const std::filesystem::path& path) {
+  // The data folder holds users' transcripts: nobody else may list or read it.
+  if (path.has_parent_path()) {
+    auto folder = tovrin_base::create_private_folder(path.parent_path(), tovrin_base::MissingParents::CreatePrivate);
+    if (!folder) return std::unexpected(StoreError::io(folder.error().message()));
+  }
   if (auto created = create_private_file(path); !created) return std::unexpected(created.error());
   auto connection = sqlite::Connection::open(path);
   if (!connection) return std::unexpected(StoreError::from(connection.error()));
