@@ -49,6 +49,8 @@ AppState::AppState(std::unique_ptr<Platform> platform, AppOptions options)
 AppState::~AppState() = default;
 
 void AppState::shut_down() {
+  if (shutting_down_) return;
+  shutting_down_ = true;
   background_->set_state({});
   background_.reset();
   windows_.clear();
@@ -62,6 +64,7 @@ void AppState::shut_down() {
 }
 
 void AppState::push_effect(std::move_only_function<void(App&)> effect) {
+  if (shutting_down_) return;   // releases while tearing down run no hooks against a dying state
   effects_.push_back(std::move(effect));
   if (scope_depth_ == 0) flush_effects();
 }
@@ -85,6 +88,7 @@ void AppState::flush_effects() {
 }
 
 void AppState::post(std::move_only_function<void(App&)> f) {
+  if (shutting_down_) return;
   {
     std::lock_guard lock(ui_mutex_);
     ui_queue_.push_back(std::move(f));
@@ -388,6 +392,18 @@ void App::quit() {
 }
 void App::on_quit(std::move_only_function<void(App&)> f) { state_->quit_hooks_.push_back(std::move(f)); }
 std::string App::compositor_name() const { return state_->platform().compositor_name(); }
+std::vector<Display> App::displays() const { return state_->platform().displays(); }
+std::optional<Display> App::primary_display() const { return state_->platform().primary_display(); }
+
+Bounds App::centered_bounds(Size size) const {
+  auto display = primary_display();
+  if (!display) return {{0, 0}, size};
+  const Bounds& area = display->visible_bounds;
+  const Size fitted{std::min(size.width, area.size.width), std::min(size.height, area.size.height)};
+  return {{area.left() + (area.size.width - fitted.width) / 2, area.top() + (area.size.height - fitted.height) / 2},
+          fitted};
+}
+
 void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
 void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
 bool App::reduce_motion() const { return state_->reduce_motion_; }

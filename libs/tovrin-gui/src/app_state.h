@@ -8,8 +8,10 @@
 #include "tovrin-gui/app.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/platform.h"
+#include "tovrin-gui/scene.h"
 #include "tovrin-gui/window.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -95,7 +97,10 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;
   bool quitting_ = false;
+  std::atomic<bool> shutting_down_ = false;
   AppOptions options_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> asset_cache_;
+  std::unordered_map<std::string, RenderImage> image_cache_;
 
  private:
   std::unique_ptr<Platform> platform_;

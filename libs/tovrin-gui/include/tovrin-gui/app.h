@@ -9,6 +9,7 @@
 
 #include "tovrin-gui/error.h"
 #include "tovrin-gui/executor.h"
+#include "tovrin-gui/geometry.h"
 
 #include <cstdint>
 #include <expected>
@@ -41,6 +42,7 @@ template <class T>
 class WeakEntity;
 class AsyncApp;
 struct WindowOptions;
+struct Display;
 
 using EntityId = std::uint64_t;
 
@@ -104,9 +106,9 @@ class [[nodiscard]] Subscription {
 };
 
 struct AppOptions {
-  std::shared_ptr<AssetSource> assets;   // none: every asset load fails
-  std::string app_id;
-  std::string name;
+  std::shared_ptr<AssetSource> assets = nullptr;   // none: every asset load fails
+  std::string app_id = {};
+  std::string name = {};
   bool quit_on_last_window_closed = true;
 };
 
@@ -184,6 +186,11 @@ class App {
   void quit();
   void on_quit(std::move_only_function<void(App&)> f);
   std::string compositor_name() const;
+  std::vector<Display> displays() const;
+  std::optional<Display> primary_display() const;
+  // `size` centred in the primary display's visible area, each side first reduced to that area's;
+  // with no display the origin is (0, 0).
+  Bounds centered_bounds(Size size) const;
   void activate(bool ignoring_other_apps);
   void set_reduce_motion(bool on);
   bool reduce_motion() const;

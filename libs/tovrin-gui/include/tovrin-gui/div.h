@@ -21,6 +21,8 @@ namespace gui {
 
 class ScrollHandle;
 
+// Builder methods return Div&: chain them on div(), or keep a builder as `Div d = div();` and chain on d.
+// child() and into_any() take what they are given (builders are moved from).
 class Div : public Element, public Styled<Div> {
  public:
   Div();
@@ -137,13 +139,13 @@ class Div : public Element, public Styled<Div> {
   struct Listeners;
   bool is_interactive() const;
 
-  std::optional<ElementId> id_;
+  std::optional<ElementId> id_ = std::nullopt;
   StyleOptions base_;
   std::unique_ptr<StyleOptions> hover_, active_, focus_style_, focus_visible_style_;
   std::vector<AnyElement> children_;
   std::vector<Window::ClickListener> clicks_;
   std::unique_ptr<Listeners> listeners_;
-  std::optional<KeyContext> key_context_;
+  std::optional<KeyContext> key_context_ = std::nullopt;
   FocusHandle focus_handle_;
   std::shared_ptr<void> scroll_;   // ScrollHandle state
   bool block_mouse_ = false;

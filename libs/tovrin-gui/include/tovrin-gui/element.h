@@ -160,7 +160,7 @@ class ComponentElement final : public ComponentElementBase {
 
  private:
   AnyElement render_component(Window& window, App& app) override { return std::move(*component_).render(window, app); }
-  std::optional<C> component_;
+  std::optional<C> component_ = std::nullopt;
 };
 
 }  // namespace detail
@@ -178,7 +178,10 @@ class AnyView {
 
   explicit operator bool() const { return static_cast<bool>(make_); }
   EntityId entity_id() const { return entity_id_; }
-  AnyElement into_element() const { return make_(*this); }
+  AnyElement into_element() const {
+    GUI_ASSERT(static_cast<bool>(make_), "an empty AnyView was rendered");
+    return make_(*this);
+  }
   template <class V>
   std::optional<Entity<V>> downcast() const {
     if (!type_ || *type_ != typeid(V)) return std::nullopt;

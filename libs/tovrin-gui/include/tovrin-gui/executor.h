@@ -163,7 +163,7 @@ namespace detail {
 
 template <class T>
 struct Promise : PromiseBase {
-  std::optional<T> value_;
+  std::optional<T> value_ = std::nullopt;
   Task<T> get_return_object() { return Task<T>(std::coroutine_handle<Promise>::from_promise(*this)); }
   template <class U>
   void return_value(U&& v) {

@@ -30,7 +30,7 @@ struct Modifiers {
 struct Keystroke {
   Modifiers modifiers;
   std::string key;                       // "a", "enter", "left", ",", "f5"
-  std::optional<std::string> key_char;   // what a typed key would insert
+  std::optional<std::string> key_char = std::nullopt;   // what a typed key would insert
 
   // One keystroke ("cmd-shift-left"). Fails on an unknown modifier or key, and on an empty key.
   [[nodiscard]] static std::expected<Keystroke, std::string> parse(std::string_view text);
@@ -57,7 +57,7 @@ struct MouseUpEvent {
 };
 struct MouseMoveEvent {
   Point position;
-  std::optional<MouseButton> pressed_button;
+  std::optional<MouseButton> pressed_button = std::nullopt;
   Modifiers modifiers;
 };
 struct ScrollDelta {

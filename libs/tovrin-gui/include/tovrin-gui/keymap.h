@@ -65,7 +65,7 @@ class KeyBinding {
   std::shared_ptr<const Action> action_;
   std::string keystrokes_text_;
   std::string context_text_;
-  std::optional<KeyContextPredicate> predicate_;
+  std::optional<KeyContextPredicate> predicate_ = std::nullopt;
 };
 
 class Keymap {

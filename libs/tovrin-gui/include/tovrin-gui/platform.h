@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -39,6 +40,13 @@ class WindowHost {
   virtual void resize(Size size) = 0;
 };
 
+struct Display {
+  std::uint64_t id = 0;
+  Bounds bounds;           // full bounds in the global display space
+  Bounds visible_bounds;   // without the menu bar, dock or panels
+  bool operator==(const Display&) const = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -52,6 +60,9 @@ class Platform {
   virtual void quit() = 0;
   virtual std::string compositor_name() const = 0;
   virtual void activate(bool ignoring_other_apps) = 0;
+  // In the platform's order; the primary display first when the platform says which it is.
+  virtual std::vector<Display> displays() const = 0;
+  virtual std::optional<Display> primary_display() const = 0;
   // True in tests: windows are drawn when the test asks, not from paint events.
   virtual bool draws_on_request() const = 0;
 };

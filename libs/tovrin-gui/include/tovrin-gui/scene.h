@@ -77,8 +77,8 @@ class Path {
 
 struct PathPaint {
   Path path;
-  std::optional<Rgba> fill;
-  std::optional<Rgba> stroke;
+  std::optional<Rgba> fill = std::nullopt;
+  std::optional<Rgba> stroke = std::nullopt;
   float stroke_width = 1;
   std::vector<float> dash;
 };
@@ -112,7 +112,7 @@ struct SvgPaint {
   Bounds bounds;
   std::shared_ptr<const std::string> data;   // the document's bytes
   SharedString key;                          // cache key (the asset path)
-  std::optional<Rgba> color;                 // monochrome: tinted; none: full colour
+  std::optional<Rgba> color = std::nullopt;                 // monochrome: tinted; none: full colour
   float rotation = 0;                        // radians about the centre
 };
 

@@ -17,7 +17,7 @@ class ScrollHandle {
     Point max_offset;              // positive extents: how far the content can move
     Bounds bounds;                 // viewport in window coordinates at the last prepaint
     std::vector<Bounds> children;  // child bounds at the last prepaint, unscrolled window coordinates
-    std::optional<std::size_t> scroll_to_item;
+    std::optional<std::size_t> scroll_to_item = std::nullopt;
   };
 
   ScrollHandle() : state_(std::make_shared<State>()) {}

@@ -13,13 +13,13 @@
 namespace gui {
 
 struct HighlightStyle {
-  std::optional<Rgba> color;
-  std::optional<Rgba> background;
-  std::optional<SharedString> font_family;
-  std::optional<int> font_weight;
-  std::optional<bool> italic;
-  std::optional<bool> underline;
-  std::optional<bool> strikethrough;
+  std::optional<Rgba> color = std::nullopt;
+  std::optional<Rgba> background = std::nullopt;
+  std::optional<SharedString> font_family = std::nullopt;
+  std::optional<int> font_weight = std::nullopt;
+  std::optional<bool> italic = std::nullopt;
+  std::optional<bool> underline = std::nullopt;
+  std::optional<bool> strikethrough = std::nullopt;
 };
 
 struct TextRange {

@@ -20,7 +20,7 @@ struct Font {
   SharedString family = "DejaVu Sans";
   int weight = 400;
   bool italic = false;
-  std::vector<SharedString> fallbacks;
+  std::vector<SharedString> fallbacks = {};
   bool operator==(const Font&) const = default;
 };
 
@@ -29,7 +29,7 @@ struct TextRun {
   std::size_t length = 0;   // bytes
   Font font;
   Rgba color = Rgba::black();
-  std::optional<Rgba> background;
+  std::optional<Rgba> background = std::nullopt;
   bool underline = false;
   bool strikethrough = false;
   bool operator==(const TextRun&) const = default;
@@ -102,6 +102,7 @@ class TextSystem {
   struct Impl;
 
  private:
+  std::string truncate_end_uncached(std::string_view text, const Font& font, float font_size, float width);
   std::unique_ptr<Impl> impl_;
 };
 

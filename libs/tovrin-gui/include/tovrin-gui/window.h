@@ -42,11 +42,11 @@ struct WindowBounds {
 };
 
 struct WindowOptions {
-  std::string title;
-  WindowBounds bounds;
-  std::optional<Size> min_size;
-  Titlebar titlebar = Titlebar::System;             // accepted; Linux keeps the system frame
-  std::optional<Point> traffic_light_position;      // accepted, ignored on Linux
+  std::string title = {};
+  WindowBounds bounds = {};
+  std::optional<Size> min_size = std::nullopt;
+  Titlebar titlebar = Titlebar::System;                           // accepted; Linux keeps the system frame
+  std::optional<Point> traffic_light_position = std::nullopt;     // accepted, ignored on Linux
   bool focus = true;
   bool show = true;
 };
@@ -276,22 +276,22 @@ class Window {
   std::vector<std::size_t> dispatch_stack_;
   std::vector<GlobalElementId> text_owner_stack_;
   std::vector<std::move_only_function<void(Window&, App&)>> after_frame_;
-  std::optional<Bounds> autoscroll_;
+  std::optional<Bounds> autoscroll_ = std::nullopt;
 
   Point mouse_position_{-1, -1};
   bool mouse_inside_ = false;
   Modifiers modifiers_;
   std::unordered_set<GlobalElementId> hovered_;
-  std::optional<GlobalElementId> pressed_;
-  std::optional<MouseButton> pressed_button_;
+  std::optional<GlobalElementId> pressed_ = std::nullopt;
+  std::optional<MouseButton> pressed_button_ = std::nullopt;
   std::vector<HitboxId> click_candidates_;
   MouseDownEvent click_down_;
   Instant last_click_time_{};
   Point last_click_position_{};
   int click_count_ = 0;
-  std::optional<FocusId> keyboard_click_target_;
+  std::optional<FocusId> keyboard_click_target_ = std::nullopt;
 
-  std::optional<FocusId> focused_;
+  std::optional<FocusId> focused_ = std::nullopt;
   bool last_input_was_keyboard_ = false;
   std::vector<std::move_only_function<void(Window&, App&)>> focus_lost_;
   std::vector<Keystroke> pending_keystrokes_;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace gui {
 
@@ -52,6 +53,29 @@ std::string QtPlatform::compositor_name() const {
   const QString name = QGuiApplication::platformName();
   if (name == QLatin1String("xcb")) return "X11";
   return name.toStdString();
+}
+
+namespace {
+Bounds to_bounds(const QRect& r) {
+  return {{static_cast<float>(r.x()), static_cast<float>(r.y())}, {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+}
+Display to_display(const QScreen* screen, std::uint64_t id) {
+  return {id, to_bounds(screen->geometry()), to_bounds(screen->availableGeometry())};
+}
+}  // namespace
+
+std::vector<Display> QtPlatform::displays() const {
+  std::vector<Display> out;
+  const auto screens = QGuiApplication::screens();
+  for (qsizetype i = 0; i < screens.size(); ++i) out.push_back(to_display(screens[i], static_cast<std::uint64_t>(i + 1)));
+  return out;
+}
+
+std::optional<Display> QtPlatform::primary_display() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return std::nullopt;
+  const auto screens = QGuiApplication::screens();
+  return to_display(primary, static_cast<std::uint64_t>(screens.indexOf(const_cast<QScreen*>(primary)) + 1));
 }
 
 void QtPlatform::activate(bool) {

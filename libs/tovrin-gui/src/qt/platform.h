@@ -28,6 +28,8 @@ class QtPlatform : public Platform {
   std::string compositor_name() const override;
   void activate(bool ignoring_other_apps) override;
   bool draws_on_request() const override { return false; }
+  std::vector<Display> displays() const override;
+  std::optional<Display> primary_display() const override;
 
  protected:
   std::weak_ptr<AppState> state_;

@@ -42,12 +42,28 @@ QFont to_qfont(const Font& font, float pixel_size) {
 
 struct TextSystem::Impl {
   std::unordered_map<std::string, ShapedLine> current, previous;
+  std::unordered_map<std::string, std::string> cut_current, cut_previous;   // truncations, same lifetime
   std::unordered_map<std::string, QFont> fonts;
 
+  // Raw bytes, not formatted numbers: keys are built for every text of every frame.
+  template <class T>
+  static void append_raw(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  static void append_font(std::string& key, const Font& font, float size) {
+    key += font.family.view();
+    for (const auto& f : font.fallbacks) {
+      key += ',';
+      key += f.view();
+    }
+    key += '|';
+    append_raw(key, font.weight);
+    append_raw(key, font.italic);
+    append_raw(key, size);
+  }
   static std::string font_key(const Font& font, float size) {
-    std::string key = font.family.str();
-    for (const auto& f : font.fallbacks) key += "," + f.str();
-    key += '|' + std::to_string(font.weight) + (font.italic ? "i" : "n") + std::to_string(size);
+    std::string key;
+    append_font(key, font, size);
     return key;
   }
   const QFont& qfont(const Font& font, float size) {
@@ -123,14 +139,20 @@ std::shared_ptr<ShapedLine::Impl> shape(std::string_view text, const QFont& base
 }
 
 std::string cache_key(std::string_view text, const Font& font, float size, std::span<const TextRun> runs) {
-  std::string key(text);
+  using Impl = TextSystem::Impl;
+  std::string key;
+  key.reserve(text.size() + 32);
+  key += text;
   key += '\x1f';
-  key += TextSystem::Impl::font_key(font, size);
+  Impl::append_font(key, font, size);
   for (const TextRun& r : runs) {
-    key += '\x1e' + std::to_string(r.length) + TextSystem::Impl::font_key(r.font, 0) + std::to_string(r.color.r) +
-           std::to_string(r.color.g) + std::to_string(r.color.b) + std::to_string(r.color.a) + (r.underline ? "u" : "") +
-           (r.strikethrough ? "s" : "");
-    if (r.background) key += "b" + std::to_string(r.background->r + r.background->g * 7 + r.background->b * 13 + r.background->a * 17);
+    key += '\x1e';
+    Impl::append_raw(key, r.length);
+    Impl::append_font(key, r.font, 0);
+    Impl::append_raw(key, r.color);
+    Impl::append_raw(key, r.underline);
+    Impl::append_raw(key, r.strikethrough);
+    if (r.background) Impl::append_raw(key, *r.background);
   }
   return key;
 }
@@ -243,7 +265,28 @@ std::vector<int> grapheme_boundaries(const QString& text) {
 }
 }  // namespace
 
+namespace {
+std::string cut_key(std::string_view text, const Font& font, float size, float width, char mode) {
+  std::string key(text);
+  key += '\x1f';
+  key += mode;
+  TextSystem::Impl::append_font(key, font, size);
+  TextSystem::Impl::append_raw(key, width);
+  return key;
+}
+}  // namespace
+
 std::string TextSystem::truncate_end(std::string_view text, const Font& font, float font_size, float width) {
+  std::string key = cut_key(text, font, font_size, width, 'e');
+  if (auto found = impl_->cut_current.find(key); found != impl_->cut_current.end()) return found->second;
+  if (auto found = impl_->cut_previous.find(key); found != impl_->cut_previous.end()) {
+    return impl_->cut_current.emplace(std::move(key), found->second).first->second;
+  }
+  std::string cut = truncate_end_uncached(text, font, font_size, width);
+  return impl_->cut_current.emplace(std::move(key), std::move(cut)).first->second;
+}
+
+std::string TextSystem::truncate_end_uncached(std::string_view text, const Font& font, float font_size, float width) {
   const ShapedLine full = shape_line(text, font, font_size);
   if (full.width() <= width) return std::string(text);
   const float ellipsis = shape_line("…", font, font_size).width();
@@ -279,6 +322,8 @@ std::string TextSystem::truncate_middle(std::string_view text, const Font& font,
 void TextSystem::finish_frame() {
   impl_->previous = std::move(impl_->current);
   impl_->current.clear();
+  impl_->cut_previous = std::move(impl_->cut_current);
+  impl_->cut_current.clear();
 }
 
 std::size_t TextSystem::cached_lines() const { return impl_->current.size() + impl_->previous.size(); }

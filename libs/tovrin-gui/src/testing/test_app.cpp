@@ -21,30 +21,40 @@ class TestPlatform final : public QtPlatform {
   std::string compositor_name() const override { return "offscreen"; }
   void activate(bool) override {}
 
+  std::vector<Display> displays() const override { return displays_; }
+  std::optional<Display> primary_display() const override {
+    if (displays_.empty()) return std::nullopt;
+    return displays_.front();
+  }
+
+  std::vector<Display> displays_{Display{1, {{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}}};
   Instant now_ = Instant{} + std::chrono::hours(1);
   bool quit_requested = false;
 };
 
 namespace {
-std::shared_ptr<AppState> make_state(TestPlatform** out) {
+std::shared_ptr<AppState> make_state(TestPlatform** out, AppOptions options) {
   GUI_ASSERT(qApp != nullptr, "a TestApp needs the test main's QApplication");
   auto platform = std::make_unique<TestPlatform>();
   *out = platform.get();
-  auto state = std::make_shared<AppState>(std::move(platform), AppOptions{});
+  auto state = std::make_shared<AppState>(std::move(platform), std::move(options));
   (*out)->set_state(state);
   state->background().set_state(state);
   return state;
 }
 }  // namespace
 
-TestApp::TestApp() : state_(make_state(&platform_)), app_(*state_) {}
+TestApp::TestApp(AppOptions options) : state_(make_state(&platform_, std::move(options))), app_(*state_) {}
 
 TestApp::~TestApp() { state_->shut_down(); }
 
 Instant TestApp::now() const { return platform_->now_; }
+void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
+bool TestApp::quit_requested() const { return platform_->quit_requested; }
 
 void TestApp::advance_clock(std::chrono::milliseconds d) {
   const Instant target = platform_->now_ + d;
+  run_until_parked();   // tasks due to start now arm their timers first
   // Fire timers one deadline at a time, so a timer armed by another sees the time it expects.
   while (true) {
     auto next = state_->next_deadline();

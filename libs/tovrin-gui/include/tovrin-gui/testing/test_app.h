@@ -4,6 +4,7 @@
 // ids and ask about the laid-out tree, never about text pixels. Needs a QApplication (the test main).
 
 #include "tovrin-gui/app.h"
+#include "tovrin-gui/platform.h"
 #include "tovrin-gui/window.h"
 
 #include <QImage>
@@ -61,7 +62,7 @@ class TestWindow {
 
 class TestApp {
  public:
-  TestApp();
+  explicit TestApp(AppOptions options = {});
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
@@ -86,6 +87,11 @@ class TestApp {
   // Moves the test clock and fires due timers, then settles.
   void advance_clock(std::chrono::milliseconds d);
   Instant now() const;
+  // The displays the app sees; the first is the primary one. Default: one 1920 × 1080 display whose
+  // visible area leaves 25 px at the top.
+  void set_displays(std::vector<Display> displays);
+  // Whether App::quit reached the platform.
+  bool quit_requested() const;
   // Waits for background work, drains the UI queue, draws dirty windows; repeats until nothing changes.
   void run_until_parked();
 

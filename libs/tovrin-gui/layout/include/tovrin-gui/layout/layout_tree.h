@@ -34,7 +34,9 @@ struct AvailableSpace {
 // A measured leaf (text, an input line) answers for its content box. `known` holds the sizes that
 // are already fixed (a definite width to wrap at, a stretched height); `available` the room offered
 // on each axis. The result is the content size; padding and borders of the leaf's style are added
-// around it and its min and max sizes applied by the engine.
+// around it and its min and max sizes applied by the engine. A height never depends on the room below
+// it, so `available.height` is max-content unless the height is known. Each distinct question is
+// asked at most once per frame for a node (within a handful of distinct questions).
 using MeasureFn = std::move_only_function<Size<float>(Size<std::optional<float>> known,
                                                       Size<AvailableSpace> available)>;
 
@@ -75,9 +77,14 @@ class LayoutTree {
  private:
   friend class FlexAlgorithm;
   struct Node;
+  struct NodeCache;
+  struct Measured;
   std::vector<Node> nodes_;
+  std::vector<NodeCache> caches_;  // beside the nodes, so walking styles stays compact
+  std::vector<Measured> measured_;
   std::vector<NodeId> child_ids_;
   std::size_t measure_calls_ = 0;
+  std::uint32_t generation_ = 0;
 };
 
 }  // namespace gui::layout
