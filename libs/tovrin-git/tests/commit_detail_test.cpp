@@ -22,23 +22,14 @@ using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using Value = tovrin_git::working_tree::ChangeKind::Value;
 using tovrin_git_test::TempRepository;
-
-ObjectId id(const std::string& text) { return ObjectId::from_str(text).value(); }
+constexpr auto id = &tovrin_git_test::object_id;
 
 CommittedFile file(std::filesystem::path path, std::optional<std::filesystem::path> old_path = std::nullopt,
                    Value kind = Value::Modified) {
   return CommittedFile{.path = std::move(path), .old_path = std::move(old_path), .kind = kind};
 }
 
-class CommitDetails : public testing::Test {
- protected:
-  Repository open() const {
-    auto opened = Repository::open(Git(), repo_.path(), Cancellation{});
-    EXPECT_TRUE(opened) << opened.error().message();
-    return std::move(opened).value();
-  }
-  TempRepository repo_;
-};
+class CommitDetails : public tovrin_git_test::RepositoryTest {};
 
 TEST(ParseCommittedFiles, ReadsEveryKindAndRefusesTruncatedLists) {
   const std::string listing = bytes("A\0added\0R087\0old\0new\0C100\0from\0to\0T\0type\0X\0odd\0M\0tab\there\xff\0");

@@ -1,5 +1,7 @@
 #include "tovrin-git/docs.h"
 
+#include "tovrin-git/docs_proposal.h"
+
 #include "support/temp_repository.h"
 #include "tovrin-git/repository.h"
 
@@ -97,6 +99,22 @@ TEST_F(Docs, TheListIsCutAtTwoThousandInDocumentOrder) {
   ASSERT_EQ(listed.files.size(), 2000u);
   EXPECT_EQ(listed.files.front(), "docs/d0000.md");
   EXPECT_EQ(listed.files.back(), "docs/d1999.md");      // the subfolder sorts after every file
+}
+
+TEST(DocsProposal, DocsPathIsLexicalAndExact) {
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"docs/a.md", true},         {"docs/guide/b.md", true}, {"docs//a.md", true}, {"docs/a.md/", true},
+      {"docs", false},             {"docs/", false},          {"Docs/a.md", false}, {"docs/../README.md", false},
+      {"./docs/a.md", false},      {"/docs/a.md", false},     {"docs/./a.md", false}, {"src/docs/a.md", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(tovrin_git::docs_proposal::is_docs_path(c.path), c.inside);
+  }
 }
 
 TEST_F(Docs, RaisedFlagIsCancelled) {

@@ -19,15 +19,7 @@ using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using tovrin_git_test::TempRepository;
 
-class Snapshots : public testing::Test {
- protected:
-  Repository open() const {
-    auto opened = Repository::open(Git(), repo_.path(), Cancellation{});
-    EXPECT_TRUE(opened) << opened.error().message();
-    return std::move(opened).value();
-  }
-  TempRepository repo_;
-};
+class Snapshots : public tovrin_git_test::RepositoryTest {};
 
 TEST_F(Snapshots, EverySideUpToTheLimit) {
   const std::string first = repo_.commit("first", {{"image.bin", std::string(100, 'a')}});

@@ -16,13 +16,12 @@ using tovrin_git::history::ReferenceKind;
 using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using tovrin_git_test::TempRepository;
+constexpr auto id = &tovrin_git_test::object_id;
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
-
-ObjectId id(const std::string& text) { return ObjectId::from_str(text).value(); }
 
 std::vector<std::string> ids(const std::vector<Commit>& commits) {
   std::vector<std::string> texts;
@@ -30,15 +29,7 @@ std::vector<std::string> ids(const std::vector<Commit>& commits) {
   return texts;
 }
 
-class History : public testing::Test {
- protected:
-  Repository open() const {
-    auto opened = Repository::open(Git(), repo_.path(), Cancellation{});
-    EXPECT_TRUE(opened) << opened.error().message();
-    return std::move(opened).value();
-  }
-  TempRepository repo_;
-};
+class History : public tovrin_git_test::RepositoryTest {};
 
 TEST(ObjectIdTest, AcceptsFortyOrSixtyFourDigitsAndLowerCases) {
   EXPECT_EQ(ObjectId::from_str(std::string(40, 'A')).value().text(), std::string(40, 'a'));

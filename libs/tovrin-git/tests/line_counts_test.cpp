@@ -23,18 +23,9 @@ using tovrin_git::line_counts::LineCount;
 using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using tovrin_git_test::TempRepository;
+constexpr auto id = &tovrin_git_test::object_id;
 
-ObjectId id(const std::string& text) { return ObjectId::from_str(text).value(); }
-
-class LineCounts : public testing::Test {
- protected:
-  Repository open() const {
-    auto opened = Repository::open(Git(), repo_.path(), Cancellation{});
-    EXPECT_TRUE(opened) << opened.error().message();
-    return std::move(opened).value();
-  }
-  TempRepository repo_;
-};
+class LineCounts : public tovrin_git_test::RepositoryTest {};
 
 TEST(ParseNumstat, ReadsCountsBinaryAndRenames) {
   auto entries = tovrin_git::line_counts::parse_numstat(bytes("3\t1\ta.txt\0-\t-\tpic.png\0" "0\t0\t\0old\0new\0"));

@@ -112,15 +112,7 @@ TEST(PathRules, CheckedPathAndGitPath) {
   EXPECT_EQ(tovrin_git::working_tree::decode_path("").error().operation(), "empty file path");
 }
 
-class WorkingTree : public testing::Test {
- protected:
-  Repository open() const {
-    auto opened = Repository::open(Git(), repo_.path(), Cancellation{});
-    EXPECT_TRUE(opened) << opened.error().message();
-    return std::move(opened).value();
-  }
-  TempRepository repo_;
-};
+class WorkingTree : public tovrin_git_test::RepositoryTest {};
 
 TEST_F(WorkingTree, CleanUnbornAndDetachedBranchHeaders) {
   auto unborn = open().status(Cancellation{});
