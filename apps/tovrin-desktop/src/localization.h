@@ -10,6 +10,9 @@
 namespace gui {
 class App;
 }
+namespace tovrin_git {
+class Error;
+}
 
 namespace tovrin_desktop::localization {
 
@@ -63,6 +66,10 @@ class Locale {
   // Unknown names stay as written; inserted texts are never scanned again; a "{" without a
   // closing "}" copies the rest unchanged.
   std::string fill(std::string_view template_text, std::initializer_list<Placeholder> values) const;
+
+  // The user text of a git-layer error: its own English display text in English, a fixed
+  // Korean text per kind with the error's fields filled in otherwise. Never reads the table.
+  std::string git_error(const tovrin_git::Error& error) const;
 
  private:
   Language language_;

@@ -2,6 +2,7 @@
 
 #include "utf8.h"
 
+#include "tovrin-agent/session_json.h"
 #include "tovrin-base/json/record.h"
 
 #include <algorithm>
@@ -143,12 +144,6 @@ TOVRIN_NAMES(tovrin_desktop::theme::Theme, "a theme", {tovrin_desktop::theme::Th
 TOVRIN_NAMES(tovrin_desktop::bot_resident::Mode, "a menu-bar residence mode",
              {tovrin_desktop::bot_resident::Mode::Off, "off"}, {tovrin_desktop::bot_resident::Mode::On, "on"},
              {tovrin_desktop::bot_resident::Mode::Paused, "paused"});
-TOVRIN_NAMES(tovrin_agent::AgentCli, "an agent tool", {tovrin_agent::AgentCli::claude_code, "claude_code"},
-             {tovrin_agent::AgentCli::codex, "codex"}, {tovrin_agent::AgentCli::antigravity, "antigravity"});
-TOVRIN_NAMES(tovrin_agent::Permission, "a permission mode", {tovrin_agent::Permission::accept_edits, "accept_edits"},
-             {tovrin_agent::Permission::ask, "ask"}, {tovrin_agent::Permission::auto_, "auto"},
-             {tovrin_agent::Permission::deny, "deny"}, {tovrin_agent::Permission::yolo, "yolo"});
-
 #undef TOVRIN_NAMES
 
 // ---- Records.
@@ -348,20 +343,6 @@ struct Record<state::SessionState> {
 };
 
 // ---- Types with forms of their own.
-
-template <>
-struct Codec<state::SessionId> {
-  static constexpr std::string_view expected = "a session id";
-  [[nodiscard]] static Result<void> read(const Value& value, state::SessionId& out) {
-    const std::string* text = value.if_string();
-    if (!text) return std::unexpected(Error::invalid_type(expected, value));
-    auto id = state::SessionId::parse(*text);
-    if (!id) return std::unexpected(Error::invalid_value("invalid session id", value.position()));
-    out = *std::move(id);
-    return {};
-  }
-  static void write(Writer& writer, const state::SessionId& id) { writer.string(id.text()); }
-};
 
 // Session ids have no empty value, so their collections are read here rather than by the
 // generic codecs, which build each element from a default first.
