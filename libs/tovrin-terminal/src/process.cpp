@@ -42,7 +42,7 @@ Process::~Process() {
   if (child_.process_id()) (void)terminate();
 }
 
-Result<Process::Spawned> Process::spawn(const Command& command, std::uint16_t rows, std::uint16_t cols) {
+Result<Process::Spawned> Process::spawn(const CommandBuilder& command, std::uint16_t rows, std::uint16_t cols) {
   auto pair = open_pty(rows, cols);
   if (!pair) return std::unexpected(std::move(pair).error());
   auto reader = pair->master.duplicate();
@@ -67,9 +67,9 @@ Result<Process::Spawned> Process::spawn(const Command& command, std::uint16_t ro
   };
 }
 
-Command Process::shell_command(const std::filesystem::path& folder) {
+CommandBuilder Process::shell_command(const std::filesystem::path& folder) {
   const char* shell = std::getenv("SHELL");
-  Command command{.program = shell != nullptr ? shell : "/bin/sh"};
+  CommandBuilder command{.program = shell != nullptr ? shell : "/bin/sh"};
   command.folder = folder;
   command.env("TERM", "xterm-256color");
   return command;

@@ -46,7 +46,7 @@ ExitStatus to_status(int raw) {
 bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // The child's environment as "NAME=value" texts.
-std::vector<std::string> child_environment(const Command& command) {
+std::vector<std::string> child_environment(const CommandBuilder& command) {
   std::map<std::string, std::string> variables;
   std::vector<std::string> order;
   if (!command.clear_environment) {
@@ -191,7 +191,7 @@ Result<PtyPair> open_pty(std::uint16_t rows, std::uint16_t cols) {
   return PtyPair{.master = Master(std::move(master_fd)), .slave = std::move(slave_fd)};
 }
 
-Result<Child> spawn_command(const Command& command, const FileDescriptor& slave) {
+Result<Child> spawn_command(const CommandBuilder& command, const FileDescriptor& slave) {
   // Everything the child needs is built before fork: after it only async-signal-safe calls.
   if (has_nul(command.program)) return std::unexpected(Error::invalid_input("nul byte found in provided data"));
   for (const std::string& argument : command.arguments)

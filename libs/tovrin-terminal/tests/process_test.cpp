@@ -50,7 +50,7 @@ TEST(Process, RunsAShellThatReadsInputAndWritesOutput) {
 
 TEST(Process, AnswersTheCursorPositionQueryOfAChild) {
   tovrin_test::TempFolder folder;
-  Command command = test::clean_shell(folder.path());
+  CommandBuilder command = test::clean_shell(folder.path());
   // The child moves the cursor, asks where it is and prints the six bytes of the answer.
   command.arg("-c").arg("stty -icanon -echo min 6 time 0; printf '\\033[3;5H\\033[6n'; "
                         "dd bs=6 count=1 2>/dev/null | od -An -c");
@@ -127,7 +127,7 @@ TEST(Process, ShutdownEndsTheWholeTreeWithinTheGracePeriod) {
 
 TEST(Process, ShutdownOfAChildThatIgnoresHangUpTerminatesItAfterTheTimeOut) {
   tovrin_test::TempFolder folder;
-  Command command = test::clean_shell(folder.path());
+  CommandBuilder command = test::clean_shell(folder.path());
   command.arg("-c").arg("trap '' HUP; echo ready; while :; do sleep 1; done");
   auto spawned = Process::spawn(command, 24, 80);
   ASSERT_TRUE(spawned) << spawned.error().message();
@@ -170,14 +170,14 @@ TEST(Process, SpawnReportsAProgramThatCannotStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    Command command = test::clean_shell(folder.path());
+    CommandBuilder command = test::clean_shell(folder.path());
     command.program = c.program;
     auto spawned = Process::spawn(command, 24, 80);
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().kind(), Error::Kind::Io);
     EXPECT_EQ(spawned.error().code(), c.code);
   }
-  Command missing_folder = test::clean_shell(folder.path() / "missing");
+  CommandBuilder missing_folder = test::clean_shell(folder.path() / "missing");
   auto spawned = Process::spawn(missing_folder, 24, 80);
   ASSERT_FALSE(spawned);
   EXPECT_EQ(spawned.error().code(), ENOENT);

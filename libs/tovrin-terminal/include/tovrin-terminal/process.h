@@ -28,13 +28,13 @@ class Process {
   struct Spawned;
 
   // Starts `command` on a new pseudo-terminal of `rows` × `cols`.
-  [[nodiscard]] static Result<Spawned> spawn(const Command& command, std::uint16_t rows, std::uint16_t cols);
+  [[nodiscard]] static Result<Spawned> spawn(const CommandBuilder& command, std::uint16_t rows, std::uint16_t cols);
   // Starts the user's shell ("SHELL", else "/bin/sh"; not a login shell) in `folder`, with the
   // app's environment and TERM=xterm-256color.
   [[nodiscard]] static Result<Spawned> shell(const std::filesystem::path& folder, std::uint16_t rows,
                                              std::uint16_t cols);
   // The command `shell` starts, for callers that add to it.
-  static Command shell_command(const std::filesystem::path& folder);
+  static CommandBuilder shell_command(const std::filesystem::path& folder);
 
   Process(Process&&) noexcept;
   Process& operator=(Process&&) noexcept;

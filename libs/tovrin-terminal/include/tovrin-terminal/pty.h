@@ -19,7 +19,7 @@ namespace tovrin_terminal {
 
 // What to start: a program with its arguments, changes to the environment and a working folder.
 // A program name without "/" is looked up in the PATH of the child's environment.
-struct Command {
+struct CommandBuilder {
   std::string program;
   std::vector<std::string> arguments{};   // after the program name
   // Applied in order over the app's environment (or an empty one): a value sets, none removes.
@@ -27,15 +27,15 @@ struct Command {
   bool clear_environment = false;       // start from an empty environment
   std::optional<std::filesystem::path> folder{};
 
-  Command& arg(std::string argument) {
+  CommandBuilder& arg(std::string argument) {
     arguments.push_back(std::move(argument));
     return *this;
   }
-  Command& env(std::string name, std::string value) {
+  CommandBuilder& env(std::string name, std::string value) {
     environment.emplace_back(std::move(name), std::move(value));
     return *this;
   }
-  Command& env_remove(std::string name) {
+  CommandBuilder& env_remove(std::string name) {
     environment.emplace_back(std::move(name), std::nullopt);
     return *this;
   }
@@ -119,6 +119,6 @@ struct PtyPair {
 // controlling terminal and standard streams, every other descriptor closed, default signal
 // handling. Failing to start the program (not found, not executable) is an error here, and
 // nothing is left running.
-[[nodiscard]] Result<Child> spawn_command(const Command& command, const FileDescriptor& slave);
+[[nodiscard]] Result<Child> spawn_command(const CommandBuilder& command, const FileDescriptor& slave);
 
 }  // namespace tovrin_terminal

@@ -10,8 +10,8 @@
 
 namespace tovrin_terminal::test {
 
-Command clean_shell(const std::filesystem::path& folder) {
-  Command command{.program = "/bin/sh"};
+CommandBuilder clean_shell(const std::filesystem::path& folder) {
+  CommandBuilder command{.program = "/bin/sh"};
   command.clear_environment = true;
   command.env("PATH", "/usr/bin:/bin").env("PS1", "$ ").env("TERM", "xterm-256color").env("HOME", folder.string());
   command.folder = folder;

@@ -18,7 +18,7 @@
 namespace tovrin_terminal::test {
 
 // /bin/sh with a clean environment: no rc file (no ENV), a fixed prompt, the system's PATH.
-Command clean_shell(const std::filesystem::path& folder);
+CommandBuilder clean_shell(const std::filesystem::path& folder);
 
 // Makes this test process the reaper of its orphaned descendants, so that a test can see how a
 // process it did not start ended (`reap`). False where the system has no such thing.
