@@ -116,11 +116,15 @@ TEST(Process, ShutdownEndsTheWholeTreeWithinTheGracePeriod) {
   auto status = process.shutdown(3s);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->signal.value_or(""), "SIGHUP") << "the shell ends on its hang-up signal";
-  for (pid_t pid : {*orphan, *own_session}) {
-    SCOPED_TRACE(pid);
-    const auto ended = test::reap(pid, 2s);
-    ASSERT_TRUE(ended) << "still running: " << test::is_running(pid);
-    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
+  // The orphan is this process's to reap. The other one's parent (setsid -w, killed in the same
+  // round) may have reaped it first; either way it must be gone.
+  const auto orphan_end = test::reap(*orphan, 2s);
+  ASSERT_TRUE(orphan_end) << "still running: " << test::is_running(*orphan);
+  EXPECT_TRUE(WIFSIGNALED(*orphan_end) && WTERMSIG(*orphan_end) == SIGKILL);
+  const auto session_end = test::reap(*own_session, 2s);
+  EXPECT_FALSE(test::is_running(*own_session));
+  if (session_end) {
+    EXPECT_TRUE(WIFSIGNALED(*session_end) && WTERMSIG(*session_end) == SIGKILL);
   }
   EXPECT_TRUE(output.wait_for_end());
 }
@@ -153,9 +157,12 @@ TEST(Process, TerminateKillsTheForegroundJob) {
   ASSERT_TRUE(job) << output.text();
   auto status = process.terminate();
   ASSERT_TRUE(status) << status.error().message();
+  // The shell may have reaped its job before it was killed itself; either way the job is gone.
   const auto ended = test::reap(*job, 2s);
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
+  EXPECT_FALSE(test::is_running(*job));
+  if (ended) {
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
+  }
   EXPECT_FALSE(process.process_id()) << "the child is reaped";
 }
 
