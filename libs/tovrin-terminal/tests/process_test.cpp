@@ -28,12 +28,26 @@ std::optional<pid_t> number_after(OutputCollector& output, const std::string& la
   return static_cast<pid_t>(std::stol(output.text().substr(*at, *end - *at)));
 }
 
+// A started child with its output collected. The process comes last, so that it is ended before
+// the collector waits for the end of output.
+struct Running {
+  explicit Running(Process::Spawned spawned)
+      : output(std::move(spawned.output)), process(std::move(spawned.process)) {}
+  OutputCollector output;
+  Process process;
+};
+
+std::unique_ptr<Running> start(Result<Process::Spawned> spawned) {
+  EXPECT_TRUE(spawned) << (spawned ? std::string() : spawned.error().message());
+  if (!spawned) return nullptr;
+  return std::make_unique<Running>(std::move(*spawned));
+}
+
 TEST(Process, RunsAShellThatReadsInputAndWritesOutput) {
   tovrin_test::TempFolder folder;
-  auto spawned = Process::spawn(test::clean_shell(folder.path()), 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
-  Process& process = spawned->process;
+  auto running = start(Process::spawn(test::clean_shell(folder.path()), 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   ASSERT_TRUE(process.send("echo \"hello-$((40 + 2))\" \"$PWD\"\r"));
   EXPECT_TRUE(output.wait_for("hello-42 " + folder.path().string())) << output.text();
   // An input handle from another thread shares the same writer.
@@ -54,23 +68,22 @@ TEST(Process, AnswersTheCursorPositionQueryOfAChild) {
   // The child moves the cursor, asks where it is and prints the six bytes of the answer.
   command.arg("-c").arg("stty -icanon -echo min 6 time 0; printf '\\033[3;5H\\033[6n'; "
                         "dd bs=6 count=1 2>/dev/null | od -An -c");
-  auto spawned = Process::spawn(command, 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
+  auto running = start(Process::spawn(command, 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   EXPECT_TRUE(output.wait_for("033   [   3   ;   5   R")) << output.text();
   EXPECT_TRUE(output.wait_for("\x1b[3;5H\x1b[6n")) << "the query itself is passed on";
   EXPECT_TRUE(output.wait_for_end());
-  auto status = spawned->process.shutdown(3s);
+  auto status = process.shutdown(3s);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(status->success());
 }
 
 TEST(Process, ChildSeesTheSizeAndItsChanges) {
   tovrin_test::TempFolder folder;
-  auto spawned = Process::spawn(test::clean_shell(folder.path()), 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
-  Process& process = spawned->process;
+  auto running = start(Process::spawn(test::clean_shell(folder.path()), 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   ASSERT_TRUE(process.send("stty size\r"));
   auto at = output.wait_for("24 80");
   EXPECT_TRUE(at) << output.text();
@@ -86,22 +99,21 @@ TEST(Process, ShellFallsBackToBinShWithTermSet) {
   ::unsetenv("SHELL");
   ::unsetenv("ENV");   // no rc file for an interactive sh
   ::setenv("PS1", "$ ", 1);
-  auto spawned = Process::shell(folder.path(), 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
-  ASSERT_TRUE(spawned->process.send("echo \"[$0|$TERM|$PWD]\"\r"));
+  auto running = start(Process::shell(folder.path(), 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
+  ASSERT_TRUE(process.send("echo \"[$0|$TERM|$PWD]\"\r"));
   EXPECT_TRUE(output.wait_for("[/bin/sh|xterm-256color|" + folder.path().string() + "]")) << output.text();
-  auto status = spawned->process.terminate();
+  auto status = process.terminate();
   ASSERT_TRUE(status) << status.error().message();
 }
 
 TEST(Process, ShutdownEndsTheWholeTreeWithinTheGracePeriod) {
   if (!test::become_subreaper()) GTEST_SKIP() << "needs a reaper for orphaned descendants";
   tovrin_test::TempFolder folder;
-  auto spawned = Process::spawn(test::clean_shell(folder.path()), 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
-  Process& process = spawned->process;
+  auto running = start(Process::spawn(test::clean_shell(folder.path()), 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   // A double-forked sleep (its parent exits at once, so it is nobody's child) and a sleep in a
   // session of its own; both ignore the hang-up signal the shell gets.
   ASSERT_TRUE(process.send("(trap '' HUP; sleep 300 & echo \"orph\"\"an=$!\")\r"));
@@ -116,16 +128,10 @@ TEST(Process, ShutdownEndsTheWholeTreeWithinTheGracePeriod) {
   auto status = process.shutdown(3s);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->signal.value_or(""), "SIGHUP") << "the shell ends on its hang-up signal";
-  // The orphan is this process's to reap. The other one's parent (setsid -w, killed in the same
-  // round) may have reaped it first; either way it must be gone.
-  const auto orphan_end = test::reap(*orphan, 2s);
-  ASSERT_TRUE(orphan_end) << "still running: " << test::is_running(*orphan);
-  EXPECT_TRUE(WIFSIGNALED(*orphan_end) && WTERMSIG(*orphan_end) == SIGKILL);
-  const auto session_end = test::reap(*own_session, 2s);
-  EXPECT_FALSE(test::is_running(*own_session));
-  if (session_end) {
-    EXPECT_TRUE(WIFSIGNALED(*session_end) && WTERMSIG(*session_end) == SIGKILL);
-  }
+  // The orphan is this process's to reap; the other one's parent (setsid -w, killed in the same
+  // round) may have reaped it first.
+  EXPECT_TRUE(test::was_killed(*orphan, test::Reaper::ThisProcess));
+  EXPECT_TRUE(test::was_killed(*own_session, test::Reaper::MaybeParent));
   EXPECT_TRUE(output.wait_for_end());
 }
 
@@ -133,12 +139,12 @@ TEST(Process, ShutdownOfAChildThatIgnoresHangUpTerminatesItAfterTheTimeOut) {
   tovrin_test::TempFolder folder;
   CommandBuilder command = test::clean_shell(folder.path());
   command.arg("-c").arg("trap '' HUP; echo ready; while :; do sleep 1; done");
-  auto spawned = Process::spawn(command, 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
+  auto running = start(Process::spawn(command, 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   ASSERT_TRUE(output.wait_for("ready"));
   const auto started = std::chrono::steady_clock::now();
-  auto status = spawned->process.shutdown(300ms);
+  auto status = process.shutdown(300ms);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
   EXPECT_EQ(*status, (ExitStatus{.code = 1, .signal = "SIGKILL"}));
@@ -148,21 +154,16 @@ TEST(Process, ShutdownOfAChildThatIgnoresHangUpTerminatesItAfterTheTimeOut) {
 TEST(Process, TerminateKillsTheForegroundJob) {
   if (!test::become_subreaper()) GTEST_SKIP() << "needs a reaper for orphaned descendants";
   tovrin_test::TempFolder folder;
-  auto spawned = Process::spawn(test::clean_shell(folder.path()), 24, 80);
-  ASSERT_TRUE(spawned) << spawned.error().message();
-  OutputCollector output(std::move(spawned->output));
-  Process& process = spawned->process;
+  auto running = start(Process::spawn(test::clean_shell(folder.path()), 24, 80));
+  ASSERT_TRUE(running);
+  auto& [output, process] = *running;
   ASSERT_TRUE(process.send("sh -c 'trap \"\" HUP; echo \"j\"\"ob=$$\"; exec sleep 300'\r"));
   const auto job = number_after(output, "job=");
   ASSERT_TRUE(job) << output.text();
   auto status = process.terminate();
   ASSERT_TRUE(status) << status.error().message();
-  // The shell may have reaped its job before it was killed itself; either way the job is gone.
-  const auto ended = test::reap(*job, 2s);
-  EXPECT_FALSE(test::is_running(*job));
-  if (ended) {
-    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
-  }
+  // The shell may have reaped its job before it was killed itself.
+  EXPECT_TRUE(test::was_killed(*job, test::Reaper::MaybeParent));
   EXPECT_FALSE(process.process_id()) << "the child is reaped";
 }
 

@@ -111,9 +111,7 @@ TEST(ProcessTree, EndKillsADescendantThatLeftTheTreeAfterItWasLearnt) {
   ASSERT_TRUE(test::reap(leader.pid, 2s));
   ASSERT_TRUE(test::is_running(daemon_pid));
   tree.end();
-  const auto ended = test::reap(daemon_pid, 2s);
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
+  EXPECT_TRUE(test::was_killed(daemon_pid, test::Reaper::ThisProcess));
 }
 
 TEST(ProcessTree, ObserveForgetsSessionsWithNoProcessLeft) {

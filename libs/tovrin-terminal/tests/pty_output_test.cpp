@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace tovrin_terminal {
 namespace {
@@ -74,43 +75,37 @@ TEST(PtyOutput, AnswersOnlyTheThreeStatusQueries) {
       {"DeviceAttributes", "\x1b[c\x1b[>c\x1b[0c", ""},
       {"ColourQuery", "\x1b]10;?\x07\x1b]11;?\x1b\\", ""},
       {"ModeQuery", "\x1b[?2004$p", ""},
-      {"QueryInsideAString", "\x1b]0;title \x1b[6n", ""},   // the ESC ends the string: a real query
+      {"QueryAfterAnUnendedString", "\x1b]0;title \x1b[6n", "\x1b[1;1R"},   // the ESC ends the string
       {"Cancelled", "\x1b[6\x18n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Pipes pipes;
     pipes.print(c.output);
-    if (std::string(c.name) == "QueryInsideAString") {
-      EXPECT_EQ(pipes.replies(), "\x1b[1;1R");
-      continue;
-    }
     EXPECT_EQ(pipes.replies(), c.reply);
   }
 }
 
-TEST(PtyOutput, AnswersASplitQueryOnceItIsComplete) {
-  Pipes pipes;
-  pipes.print("xy\x1b[");
-  EXPECT_EQ(pipes.replies(), "");
-  pipes.print("6");
-  EXPECT_EQ(pipes.replies(), "");
-  pipes.print("n");
-  EXPECT_EQ(pipes.replies(), "\x1b[1;3R");
-}
-
-TEST(PtyOutput, AnswersSeveralQueriesInOrder) {
-  Pipes pipes;
-  pipes.print("\x1b[6nab\x1b[5n\x1b[?6n");
-  EXPECT_EQ(pipes.replies(), "\x1b[1;1R\x1b[0n\x1b[?1;3R");
-}
-
-TEST(PtyOutput, ReportsTheAlternateGridsCursor) {
-  Pipes pipes;
-  pipes.print("\x1b[5;5H\x1b[?1049h\x1b[2;3H\x1b[6n");
-  EXPECT_EQ(pipes.replies(), "\x1b[2;3R");
-  pipes.print("\x1b[?1049l\x1b[6n");
-  EXPECT_EQ(pipes.replies(), "\x1b[5;5R");
+TEST(PtyOutput, AnswersAfterTheReadThatCompletesAQuery) {
+  struct Step {
+    std::string output, replies;   // what one read brings, and what is written back after it
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"SplitQuery", {{"xy\x1b[", ""}, {"6", ""}, {"n", "\x1b[1;3R"}}},
+      {"SeveralInOneRead", {{"\x1b[6nab\x1b[5n\x1b[?6n", "\x1b[1;1R\x1b[0n\x1b[?1;3R"}}},
+      {"AlternateGrid", {{"\x1b[5;5H\x1b[?1049h\x1b[2;3H\x1b[6n", "\x1b[2;3R"}, {"\x1b[?1049l\x1b[6n", "\x1b[5;5R"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipes pipes;
+    for (const Step& step : c.steps) {
+      pipes.print(step.output);
+      EXPECT_EQ(pipes.replies(), step.replies);
+    }
+  }
 }
 
 TEST(PtyOutput, FollowsTheSharedSizeOnTheNextRead) {

@@ -46,6 +46,16 @@ bool is_running(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+testing::AssertionResult was_killed(pid_t pid, Reaper reaper) {
+  const auto ended = reap(pid, std::chrono::seconds(2));
+  if (!ended) {
+    if (reaper == Reaper::MaybeParent && !is_running(pid)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << pid << (is_running(pid) ? " still runs" : " was not reaped here");
+  }
+  if (WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << pid << " ended with status " << *ended;
+}
+
 OutputCollector::OutputCollector(PtyOutput output) : shared_(std::make_shared<Shared>(std::move(output))) {
   thread_ = std::thread([shared = shared_] {
     char buffer[4096];

@@ -4,6 +4,8 @@
 
 #include "tovrin-terminal/process.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -30,6 +32,11 @@ std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout);
 
 // Whether `pid` is a running process (a zombie counts as ended).
 bool is_running(pid_t pid);
+
+// Whether the descendant `pid` ended by SIGKILL within 2 s: reaped here with that signal, or,
+// where its own parent may have reaped it first (`Reaper::MaybeParent`), at least no longer running.
+enum class Reaper : unsigned char { ThisProcess, MaybeParent };
+testing::AssertionResult was_killed(pid_t pid, Reaper reaper);
 
 // Reads a `PtyOutput` on a thread of its own and collects what it read. Destroying it waits up
 // to 10 s for the end of output; a reader still blocked then (a failed test left a process holding
