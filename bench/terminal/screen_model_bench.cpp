@@ -2,7 +2,10 @@
 // output of plain text, 16-, 256- and true-colour renditions, faint and bold runs, wide
 // characters and enough lines to keep the scrollback full. Ends with
 //   ratio terminal.screen_model_throughput <parser rate / model rate>
-// where 1.0 means the model costs nothing over the parser.
+//   ratio terminal.screen_model_over_scrollback_parser <…>
+// where 1.0 means the model costs nothing over the parser. The first compares with the bare
+// parser; the second with the parser handing scrolled-off lines to a callback that drops them,
+// the part of keeping a scrollback that the parser itself does.
 
 #include "tovrin-terminal/terminal.h"
 
@@ -65,12 +68,20 @@ std::map<std::string, double> rates;   // bytes per second by benchmark name
 
 constexpr std::size_t chunk = 8192;   // what one read of the pseudo-terminal hands over at most
 
-void BM_Parser(benchmark::State& state) {
+int drop_line(int, const VTermScreenCell*, void*) { return 1; }
+
+// The bare parser; with `scrollback`, it also hands every line leaving the screen to a callback
+// that drops it, which makes the parser copy each such line out cell by cell.
+void parse(benchmark::State& state, bool scrollback) {
   const std::string& bytes = output();
+  static const VTermScreenCallbacks callbacks = {.damage = nullptr, .moverect = nullptr, .movecursor = nullptr,
+                                                 .settermprop = nullptr, .bell = nullptr, .resize = nullptr,
+                                                 .sb_pushline = &drop_line, .sb_popline = nullptr};
   for (auto _ : state) {
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     VTermScreen* screen = vterm_obtain_screen(vt);
+    if (scrollback) vterm_screen_set_callbacks(screen, &callbacks, nullptr);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
@@ -81,6 +92,9 @@ void BM_Parser(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+void BM_Parser(benchmark::State& state) { parse(state, false); }
+void BM_ParserWithScrollback(benchmark::State& state) { parse(state, true); }
 
 void BM_ScreenModel(benchmark::State& state) {
   const std::string& bytes = output();
@@ -98,6 +112,7 @@ double best(const std::vector<double>& values) { return *std::max_element(values
 // Other work on the machine slows one run or another: the runs of both are interleaved and the
 // best of each is compared.
 BENCHMARK(BM_Parser)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
+BENCHMARK(BM_ParserWithScrollback)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
 BENCHMARK(BM_ScreenModel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
 
 class RateReporter : public benchmark::ConsoleReporter {
@@ -123,10 +138,13 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const double parser = rates["BM_Parser"], model = rates["BM_ScreenModel"];
-  if (parser > 0 && model > 0) {
-    std::printf("parser %.1f MB/s, screen model %.1f MB/s\n", parser / 1e6, model / 1e6);
+  const double parser = rates["BM_Parser"], with_scrollback = rates["BM_ParserWithScrollback"],
+               model = rates["BM_ScreenModel"];
+  if (parser > 0 && with_scrollback > 0 && model > 0) {
+    std::printf("parser %.1f MB/s, parser with scrollback %.1f MB/s, screen model %.1f MB/s\n", parser / 1e6,
+                with_scrollback / 1e6, model / 1e6);
     std::printf("ratio terminal.screen_model_throughput %.3f\n", parser / model);
+    std::printf("ratio terminal.screen_model_over_scrollback_parser %.3f\n", with_scrollback / model);
   }
   return 0;
 }

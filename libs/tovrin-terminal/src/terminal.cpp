@@ -4,6 +4,9 @@
 #include "screen_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -11,7 +14,7 @@
 // How the screen works around what the parser leaves out:
 // - Scrollback: the parser hands every line that leaves the top of the normal grid to
 //   `push_line` and asks for them back (`pop_line`) when the grid grows; the lines are kept here,
-//   as the parser's own cells, in a ring of at most `scrollback_limit` lines.
+//   without their trailing blank cells, in a ring of at most `scrollback_limit` lines.
 // - Faint text: the parser drops SGR 2 and 22. It keeps the font number of SGR 10-19 per cell,
 //   which no program in practice uses, so the font number carries the faint flag instead: after
 //   every SGR that touches intensity or font, the pen's font is set to 1 (faint) or 0.
@@ -110,6 +113,38 @@ Rendition read_rendition(const detail::ControlSequence& sequence, bool faint) {
 
 }  // namespace
 
+// A scrollback cell: the parser's cell without the room for combining characters, which the
+// few cells that have them keep in their line's `combined`.
+struct StoredCell {
+  std::uint32_t code = 0;
+  VTermScreenCellAttrs attrs{};
+  VTermColor fg{}, bg{};
+  std::uint8_t width = 1;
+  bool combined = false;
+};
+
+struct StoredLine {
+  std::vector<StoredCell> cells;   // up to the last cell that is not blank
+  std::vector<std::pair<std::uint16_t, std::array<std::uint32_t, VTERM_MAX_CHARS_PER_CELL>>> combined;
+
+  // The parser's cell at `col`; `blank` past the cells kept.
+  VTermScreenCell cell(std::size_t col, const VTermScreenCell& blank) const {
+    if (col >= cells.size()) return blank;
+    const StoredCell& stored = cells[col];
+    VTermScreenCell out{};
+    out.chars[0] = stored.code;
+    if (stored.combined) {
+      for (const auto& [at, chars] : combined)
+        if (at == col) std::copy(chars.begin(), chars.end(), out.chars);
+    }
+    out.width = static_cast<char>(stored.width);
+    out.attrs = stored.attrs;
+    out.fg = stored.fg;
+    out.bg = stored.bg;
+    return out;
+  }
+};
+
 struct Terminal::State {
   State(std::uint16_t rows, std::uint16_t cols) {
     vt = detail::make_parser(rows, cols, &State::output, this);
@@ -142,18 +177,7 @@ struct Terminal::State {
 
   static int push_line(int cols, const VTermScreenCell* cells, void* user) {
     auto* self = static_cast<State*>(user);
-    std::vector<VTermScreenCell>* line;
-    if (self->lines.size() < scrollback_limit) {
-      line = &self->lines.emplace_back();
-      ++self->count;
-    } else if (self->count < scrollback_limit) {
-      line = &self->lines[(self->first + self->count) % scrollback_limit];
-      ++self->count;
-    } else {
-      line = &self->lines[self->first];   // the oldest line gives way
-      self->first = (self->first + 1) % scrollback_limit;
-    }
-    line->assign(cells, cells + cols);
+    self->store(self->slot_for_push(), std::span<const VTermScreenCell>(cells, static_cast<std::size_t>(cols)));
     return 1;
   }
 
@@ -161,23 +185,57 @@ struct Terminal::State {
     auto* self = static_cast<State*>(user);
     if (self->count == 0) return 0;
     --self->count;
-    const auto& line = self->lines[(self->first + self->count) % self->lines.size()];
-    const std::size_t kept = std::min(line.size(), static_cast<std::size_t>(cols));
-    std::copy_n(line.begin(), kept, cells);
-    if (kept < static_cast<std::size_t>(cols)) {
-      VTermScreenCell blank{};
-      blank.width = 1;
-      vterm_state_get_default_colors(self->parser_state, &blank.fg, &blank.bg);
-      std::fill(cells + kept, cells + cols, blank);
-    }
+    const StoredLine& line = self->lines[(self->first + self->count) % self->lines.size()];
+    VTermScreenCell blank{};
+    blank.width = 1;
+    vterm_state_get_default_colors(self->parser_state, &blank.fg, &blank.bg);
+    for (int col = 0; col < cols; ++col) cells[col] = line.cell(static_cast<std::size_t>(col), blank);
     self->offset = std::min(self->offset, self->count);
     return 1;
   }
 
-  // The scrollback line `index` counted from the oldest held.
-  const std::vector<VTermScreenCell>& line(std::size_t index) const {
-    return lines[(first + index) % lines.size()];
+  // The ring slot the next pushed line goes to: while the ring grows, the next new one (the ring
+  // then starts at 0); once it is full, the oldest line's.
+  StoredLine& slot_for_push() {
+    const std::size_t position = first + count;
+    if (lines.size() < scrollback_limit) {
+      ++count;
+      if (position < lines.size()) return lines[position];
+      return lines.emplace_back();
+    }
+    if (count < scrollback_limit) {
+      ++count;
+      return lines[position % scrollback_limit];
+    }
+    StoredLine& oldest = lines[first];
+    first = (first + 1) % scrollback_limit;
+    return oldest;
   }
+
+  // Keeps a line in a third of the parser's cell size; trailing blank cells are not kept.
+  static void store(StoredLine& line, std::span<const VTermScreenCell> cells) {
+    std::size_t used = cells.size();
+    while (used > 0 && is_blank(cells[used - 1])) --used;
+    line.cells.resize(used);
+    line.combined.clear();
+    for (std::size_t col = 0; col < used; ++col) {
+      const VTermScreenCell& cell = cells[col];
+      line.cells[col] = StoredCell{.code = cell.chars[0], .attrs = cell.attrs, .fg = cell.fg, .bg = cell.bg,
+                                   .width = static_cast<std::uint8_t>(cell.width)};
+      if (cell.chars[0] != 0 && cell.chars[0] != right_half && cell.chars[1] != 0) {
+        line.cells[col].combined = true;
+        line.combined.emplace_back(static_cast<std::uint16_t>(col), std::to_array(cell.chars));
+      }
+    }
+  }
+
+  static bool is_blank(const VTermScreenCell& cell) {
+    return cell.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && cell.attrs.reverse == 0 &&
+           cell.attrs.underline == 0 && cell.attrs.strike == 0;
+  }
+
+  // The scrollback line `index` counted from the oldest held.
+  const StoredLine& line(std::size_t index) const { return lines[(first + index) % lines.size()]; }
 
   bool pen_faint() const {
     VTermValue value{};
@@ -198,9 +256,10 @@ struct Terminal::State {
     vterm_get_size(vt.get(), &rows, &cols);
     if (position.row >= rows || position.col >= cols) return std::nullopt;
     if (position.row < view_offset) {
-      const auto& held = line(count - view_offset + position.row);
-      if (position.col >= held.size()) return Cell{};   // a line pushed while the grid was narrower
-      return to_cell(held[position.col]);
+      const StoredLine& held = line(count - view_offset + position.row);
+      if (position.col >= held.cells.size()) return Cell{};   // blank, or beyond a narrower grid's line
+      VTermScreenCell blank{};
+      return to_cell(held.cell(position.col, blank));
     }
     VTermScreenCell source{};
     const VTermPos pos{.row = static_cast<int>(position.row - view_offset), .col = position.col};
@@ -234,7 +293,7 @@ struct Terminal::State {
   VTermScreen* screen = nullptr;
   VTermState* parser_state = nullptr;
   detail::ControlScanner scanner;
-  std::vector<std::vector<VTermScreenCell>> lines;   // ring of scrollback lines
+  std::vector<StoredLine> lines;                      // ring of scrollback lines
   std::size_t first = 0;                              // index of the oldest line in the ring
   std::size_t count = 0;
   std::size_t offset = 0;

@@ -209,6 +209,34 @@ TEST(Terminal, ResizeMovesLinesBetweenGridAndScrollback) {
   EXPECT_EQ(terminal.cols(), 1);
 }
 
+TEST(Terminal, LinesPushedAfterAGrowthFollowTheOnesPulledBack) {
+  Terminal terminal(4, 10);
+  terminal.process("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+  ASSERT_EQ(terminal.scrollback_lines(), 2u);
+  terminal.resize(5, 10);   // pulls "2" back onto the grid
+  ASSERT_EQ(terminal.scrollback_lines(), 1u);
+  terminal.process("\x1b[2J\x1b[Hx\r\ny\r\nz\r\nw\r\nv\r\nu");
+  ASSERT_EQ(terminal.scrollback_lines(), 2u);
+  terminal.scroll(2);
+  EXPECT_EQ(row_text(terminal, 0), "1");
+  EXPECT_EQ(row_text(terminal, 1), "x");
+}
+
+TEST(Terminal, ScrollbackKeepsCombiningCharactersAndBlankCells) {
+  Terminal terminal(2, 10);
+  // "e" with a combining acute accent, then a coloured blank, then nothing.
+  terminal.process("e\xcc\x81\x1b[41m \x1b[0m\r\nnext\r\n");
+  ASSERT_EQ(terminal.scrollback_lines(), 1u);
+  terminal.scroll(1);
+  EXPECT_EQ(cell_at(terminal, 0, 0).text, "e\xcc\x81");
+  EXPECT_EQ(cell_at(terminal, 0, 1).background, indexed(1));
+  EXPECT_EQ(cell_at(terminal, 0, 5), Cell{});
+  terminal.resize(3, 10);   // and back onto the grid
+  EXPECT_EQ(terminal.scrollback_lines(), 0u);
+  EXPECT_EQ(cell_at(terminal, 0, 0).text, "e\xcc\x81");
+  EXPECT_EQ(cell_at(terminal, 0, 1).background, indexed(1));
+}
+
 TEST(Terminal, TextCoversTheCellsBetweenTwoPositions) {
   Terminal terminal(3, 10);
   terminal.process("one  \r\ntwo\r\nthree");
