@@ -28,6 +28,8 @@ TEST(Clip, FollowsItsBudget) {
       {"OneByteOver", "0123456789", 9, "01234589", chat::Cut{.at = 6, .bytes = 2}},
       {"BudgetEight", "0123456789", 8, "01234589", chat::Cut{.at = 6, .bytes = 2}},
       {"EmptyText", "", 0, "", std::nullopt},
+      {"LargeBudgetExactly", std::string(65'536, 'a'), chat::text_budget, std::string(65'536, 'a'), std::nullopt},
+      {"LargeBudgetOneOver", std::string(65'537, 'a'), chat::text_budget, std::string(65'536, 'a'), chat::Cut{.at = 49'152, .bytes = 1}},
       {"BudgetBelowFour", "abcdef", 3, "", chat::Cut{.at = 0, .bytes = 6}},
       {"BudgetZero", "a", 0, "", chat::Cut{.at = 0, .bytes = 1}},
       // head 6 would split "é" (bytes 5 and 6): it ends before it; tail start 10 - 2 = 8.

@@ -240,6 +240,55 @@ TEST(Message, RefusesWhatDoesNotRead) {
   }
 }
 
+// Every name of every enumeration and tagged union of the format, each in a message that is
+// read and written back byte for byte.
+TEST(Message, EveryNameRoundTrips) {
+  std::vector<std::string> texts;
+  for (std::string_view state : {"waiting", "read", "cancelled", "undelivered"}) {
+    texts.push_back(R"({"kind":"user","text":{"text":"x"},"state":")" + std::string(state) + "\"}");
+  }
+  for (std::string_view state : {"running", "succeeded", "failed", "denied", "interrupted", "no_result"}) {
+    texts.push_back(R"({"kind":"tool","name":"x","input":null,"state":")" + std::string(state) + "\"}");
+  }
+  for (std::string_view state : {"pending", "allowed", "allowed_for_session", "unanswered"}) {
+    texts.push_back(R"({"kind":"permission","tool":"x","input":null,"state":{"state":")" + std::string(state) +
+                    R"("},"asked_ms":1})");
+  }
+  for (std::string_view state : {"pending", "answered", "declined", "unanswered"}) {
+    texts.push_back(R"({"kind":"question","parts":[],"state":")" + std::string(state) + R"(","asked_ms":1})");
+  }
+  for (std::string_view notice : {"info", "warning", "error", "terminal", "terminal_unreadable", "compacted",
+                                  "new_conversation", "retry", "usage_limit", "cli_failed", "background_task"}) {
+    texts.push_back(R"({"kind":"notice","notice":")" + std::string(notice) + "\"}");
+  }
+  for (std::string_view step : {"commit_and_push", "merge", "open_pull", "update"}) {
+    for (std::string_view outcome : {"done", "not_done", "unknown"}) {
+      texts.push_back(R"({"kind":"finish","step":")" + std::string(step) + R"(","branch":"b","outcome":")" +
+                      std::string(outcome) + R"(","commit_count":0})");
+    }
+  }
+  for (std::string_view note : {"interrupted", "turn_failed", "denied", "rejected", "protected", "no_permission",
+                                "signed_out", "no_connection", "operation_left", "no_commits", "push_hidden", "diverged",
+                                "not_merged", "behind_base", "merge_unknown", "only_local", "no_pull", "pull_unknown"}) {
+    texts.push_back(R"({"kind":"finish","step":"merge","branch":"b","outcome":"done","commit_count":0,"notes":[{"note":")" +
+                    std::string(note) + R"("}]})");
+  }
+  for (std::string_view note : {R"("conflicts","count":1)", R"("uncommitted","count":2)", R"("unpushed","count":3)",
+                                R"("unfinished","count":4)", R"("other_branch","branch":"x")", R"("pull_behind","number":5)",
+                                R"("closes","issue":6)", R"("closes_by_hand","issue":7)", R"("closes_perhaps","issue":8)",
+                                R"("not_linked","issue":9)"}) {
+    texts.push_back(R"({"kind":"finish","step":"merge","branch":"b","outcome":"done","commit_count":0,"notes":[{"note":)" +
+                    std::string(note) + "}]}");
+  }
+  EXPECT_EQ(texts.size(), 4u + 6u + 4u + 4u + 11u + 12u + 28u);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto message = json::read<chat::Message>(text);
+    ASSERT_TRUE(message) << message.error().message();
+    EXPECT_EQ(json::write(*message), text);
+  }
+}
+
 TEST(Message, ToPartsMovesTheLastKeyIntoThePlaceOfKind) {
   const struct {
     const char* name;
