@@ -59,24 +59,36 @@ template <class T>
 struct tovrin_base::json::Codec<tovrin_agent::chat::Box<T>> {
   static constexpr std::string_view expected = Codec<T>::expected;
   [[nodiscard]] static Result<void> read(const Value& value, tovrin_agent::chat::Box<T>& out) {
-    T inner{};
-    auto read = Codec<T>::read(value, inner);
-    if (!read) return read;
-    out = tovrin_agent::chat::Box<T>(std::move(inner));
-    return {};
+    return read_into(out, [&](T& inner) { return Codec<T>::read(value, inner); });
   }
   [[nodiscard]] static Result<void> read_members(const Value& value, tovrin_agent::chat::Box<T>& out) {
-    T inner{};
-    auto read = Codec<T>::read_members(value, inner);
-    if (!read) return read;
-    out = tovrin_agent::chat::Box<T>(std::move(inner));
-    return {};
+    return read_into(out, [&](T& inner) { return Codec<T>::read_members(value, inner); });
   }
   static void write(Writer& writer, const tovrin_agent::chat::Box<T>& value) { Codec<T>::write(writer, *value); }
   static void write_members(Writer& writer, const tovrin_agent::chat::Box<T>& value) {
     Codec<T>::write_members(writer, *value);
   }
+
+ private:
+  // Reads into a fresh record, so a failed read leaves `out` as it was.
+  template <class Read>
+  [[nodiscard]] static Result<void> read_into(tovrin_agent::chat::Box<T>& out, Read read) {
+    T inner{};
+    auto status = read(inner);
+    if (!status) return status;
+    out = tovrin_agent::chat::Box<T>(std::move(inner));
+    return {};
+  }
 };
+
+// The declaration of a record whose one key carries its one member (a grant's command, a
+// note's count). Used inside namespace tovrin_base::json.
+#define TOVRIN_CHAT_ONE_KEY_RECORD(Type, expected_text, key_name, member_name) \
+  template <>                                                                  \
+  struct Record<Type> {                                                        \
+    static constexpr std::string_view expected = expected_text;                \
+    static constexpr std::tuple fields{field(key_name, &Type::member_name)};   \
+  };
 
 template <class T>
   requires std::derived_from<T, tovrin_agent::chat::Unit>

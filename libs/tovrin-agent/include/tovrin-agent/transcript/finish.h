@@ -237,24 +237,16 @@ struct Record<tovrin_agent::chat::finish::FinishedPull> {
                                      field("merged", &S::merged).or_default().omit_when_empty()};
 };
 
-#define TOVRIN_FINISH_NOTE_COUNT(Type, key_name, member_name)              \
-  template <>                                                              \
-  struct Record<tovrin_agent::chat::finish::note::Type> {                  \
-    using S = tovrin_agent::chat::finish::note::Type;                      \
-    static constexpr std::string_view expected = "a finish note";          \
-    static constexpr std::tuple fields{field(key_name, &S::member_name)};  \
-  };
-TOVRIN_FINISH_NOTE_COUNT(Conflicts, "count", count)
-TOVRIN_FINISH_NOTE_COUNT(Uncommitted, "count", count)
-TOVRIN_FINISH_NOTE_COUNT(Unpushed, "count", count)
-TOVRIN_FINISH_NOTE_COUNT(Unfinished, "count", count)
-TOVRIN_FINISH_NOTE_COUNT(OtherBranch, "branch", branch)
-TOVRIN_FINISH_NOTE_COUNT(PullBehind, "number", number)
-TOVRIN_FINISH_NOTE_COUNT(Closes, "issue", issue)
-TOVRIN_FINISH_NOTE_COUNT(ClosesByHand, "issue", issue)
-TOVRIN_FINISH_NOTE_COUNT(ClosesPerhaps, "issue", issue)
-TOVRIN_FINISH_NOTE_COUNT(NotLinked, "issue", issue)
-#undef TOVRIN_FINISH_NOTE_COUNT
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::Conflicts, "a finish note", "count", count)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::Uncommitted, "a finish note", "count", count)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::Unpushed, "a finish note", "count", count)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::Unfinished, "a finish note", "count", count)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::OtherBranch, "a finish note", "branch", branch)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::PullBehind, "a finish note", "number", number)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::Closes, "a finish note", "issue", issue)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::ClosesByHand, "a finish note", "issue", issue)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::ClosesPerhaps, "a finish note", "issue", issue)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::finish::note::NotLinked, "a finish note", "issue", issue)
 
 template <>
 struct Union<tovrin_agent::chat::finish::FinishNote> {

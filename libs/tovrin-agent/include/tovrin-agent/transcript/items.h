@@ -298,20 +298,12 @@ struct Record<tovrin_agent::chat::Tool> {
                                      field("ended_ms", &S::ended_ms).omit_when_empty()};
 };
 
-#define TOVRIN_GRANT_RECORD(Type, key_name, member_name)                  \
-  template <>                                                             \
-  struct Record<tovrin_agent::chat::grant::Type> {                        \
-    using S = tovrin_agent::chat::grant::Type;                            \
-    static constexpr std::string_view expected = "a permission grant";    \
-    static constexpr std::tuple fields{field(key_name, &S::member_name)}; \
-  };
-TOVRIN_GRANT_RECORD(Exact, "command", command)
-TOVRIN_GRANT_RECORD(Prefix, "prefix", prefix)
-TOVRIN_GRANT_RECORD(Domain, "domain", domain)
-TOVRIN_GRANT_RECORD(Tool, "tool", tool)
-TOVRIN_GRANT_RECORD(Rule, "rule", rule)
-TOVRIN_GRANT_RECORD(Folder, "path", path)
-#undef TOVRIN_GRANT_RECORD
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Exact, "a permission grant", "command", command)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Prefix, "a permission grant", "prefix", prefix)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Domain, "a permission grant", "domain", domain)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Tool, "a permission grant", "tool", tool)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Rule, "a permission grant", "rule", rule)
+TOVRIN_CHAT_ONE_KEY_RECORD(tovrin_agent::chat::grant::Folder, "a permission grant", "path", path)
 
 template <>
 struct Union<tovrin_agent::chat::Grant> {
