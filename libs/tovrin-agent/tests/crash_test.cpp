@@ -113,3 +113,54 @@ TEST(Crash, KilledWriterLosesNoCommittedBatch) {
 
 }  // namespace
 }  // namespace tovrin_agent::store
+
+namespace tovrin_agent::store {
+namespace {
+
+// The journal cut at every point between two known commits, as a power cut may leave it: the
+// older batch is always intact and the newer one whole or absent.
+TEST(Crash, CutJournalKeepsTheOlderBatchAndAllOrNothingOfTheNewer) {
+  tovrin_test::TempFolder folder;
+  const auto path = folder.path() / "sessions.db";
+  const auto wal = std::filesystem::path(path.string() + "-wal");
+  auto store = testing::open_store(path);
+  ASSERT_TRUE(store);
+  const auto made = testing::sample_session();
+  ASSERT_TRUE(store->insert_session(made, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(store->set_running(made.id, true));
+  ASSERT_TRUE(store->record(made.id, batch_number(1)));
+  const auto older_size = std::filesystem::file_size(wal);
+  RecordBatch newer = batch_number(2);
+  for (int extra = 0; extra < 20; ++extra) {           // long enough to span many pages
+    newer.messages.push_back({.key = "b2-x" + std::to_string(extra), .kind = "text", .body = std::string(1500, 'y')});
+  }
+  ASSERT_TRUE(store->record(made.id, newer));
+  const std::string database = tovrin_test::read_file(path);
+  const std::string journal = tovrin_test::read_file(wal);
+  ASSERT_GT(journal.size(), older_size + 8192);
+
+  int whole = 0;
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = older_size; cut < journal.size(); cut += 509) cuts.push_back(cut);
+  cuts.push_back(journal.size());
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const auto copy = folder.path() / ("cut-" + std::to_string(cut)) / "sessions.db";
+    tovrin_test::write_file(copy, database);
+    tovrin_test::write_file(copy.string() + "-wal", std::string_view(journal).substr(0, cut));
+    auto connection = testing::raw(copy);
+    ASSERT_EQ(testing::single(connection, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(testing::single(connection, "SELECT count(*) FROM messages WHERE key LIKE 'b1-%'"), "2");
+    EXPECT_EQ(testing::single(connection, "SELECT count(*) FROM events WHERE body LIKE 'b1-%'"), "2");
+    const std::string newer_rows = testing::single(
+        connection, "SELECT (SELECT count(*) FROM messages WHERE key LIKE 'b2-%') ||"
+                    " ',' || (SELECT count(*) FROM events WHERE body LIKE 'b2-%') ||"
+                    " ',' || (SELECT body FROM messages WHERE key = 'live') || ',' || (SELECT status FROM sessions)");
+    ASSERT_TRUE(newer_rows == "0,0,1,waiting_for_input" || newer_rows == "22,2,2,working") << newer_rows;
+    whole += newer_rows.starts_with("22") ? 1 : 0;
+  }
+  EXPECT_GE(whole, 1);                          // the uncut journal has it
+}
+
+}  // namespace
+}  // namespace tovrin_agent::store

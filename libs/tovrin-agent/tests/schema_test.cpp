@@ -34,19 +34,37 @@ std::vector<std::string> schema_of(const std::filesystem::path& path) {
 TEST(Schema, NewFileIsCreatedPrivateAtTheCurrentVersion) {
   tovrin_test::TempFolder folder;
   const auto path = folder.path() / "sessions.db";
+  const auto mode_of = [](const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 0777;
+  };
   {
     auto store = open_store(path);
     ASSERT_TRUE(store);
+    ASSERT_TRUE(store->trust("/somewhere"));    // the journal files come with the first write
+    // The journal files hold the same transcripts and get the file's own mode.
+    EXPECT_EQ(mode_of(path.string() + "-wal"), 0600u);
+    EXPECT_EQ(mode_of(path.string() + "-shm"), 0600u);
   }
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(mode_of(path), 0600u);
   auto connection = raw(path);
   EXPECT_EQ(single(connection, "PRAGMA user_version"), "21");
   EXPECT_EQ(single(connection, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(single(connection, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'sessions'"), "1");
   // The storage policy's table is made on first use, never by a migration.
   EXPECT_EQ(single(connection, "SELECT count(*) FROM sqlite_schema WHERE name = 'storage_policy'"), "0");
+}
+
+TEST(Schema, MissingFoldersAreCreatedPrivate) {
+  tovrin_test::TempFolder folder;
+  const auto path = folder.path() / "data" / "tovrin" / "sessions.db";
+  { ASSERT_TRUE(open_store(path)); }
+  EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(path.parent_path().parent_path()).permissions(),
+            std::filesystem::perms::owner_all);
+  auto connection = raw(path);
+  EXPECT_EQ(single(connection, "PRAGMA user_version"), "21");
 }
 
 TEST(Schema, OlderFileIsMigratedInPlaceKeepingItsRows) {

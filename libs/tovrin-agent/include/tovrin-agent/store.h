@@ -13,15 +13,23 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tovrin-agent/agent_cli.h"
 #include "tovrin-agent/session.h"
+#include "tovrin-agent/store/bot_schedules.h"
+#include "tovrin-agent/store/cleanup.h"
+#include "tovrin-agent/store/orchestration.h"
+#include "tovrin-agent/store/publication.h"
 #include "tovrin-agent/store/queue.h"
 #include "tovrin-agent/store/records.h"
 #include "tovrin-agent/store/review.h"
+#include "tovrin-agent/store/roles.h"
 #include "tovrin-agent/store/run_folder.h"
 #include "tovrin-agent/store/sqlite.h"
 #include "tovrin-agent/store/store_error.h"
@@ -139,11 +147,86 @@ class SessionStore {
   [[nodiscard]] StoreResult<void> set_reviewed(const session::SessionId& id, const std::optional<std::string>& text);
   [[nodiscard]] StoreResult<std::optional<std::string>> reviewed(const session::SessionId& id);
 
+  // ---- Saved roles. A definition is the role's JSON text, stored and returned whole.
+  [[nodiscard]] StoreResult<void> save_role(const session::Role& role, const std::string& spec);
+  [[nodiscard]] StoreResult<void> delete_role(const session::Role& role);
+  [[nodiscard]] StoreResult<std::vector<roles::SavedRole>> roles();
+  [[nodiscard]] StoreResult<std::optional<std::string>> session_role(const session::SessionId& id);
+
+  // ---- Bot schedules and run slots. A reservation gives the id the new session must take.
+  [[nodiscard]] StoreResult<std::vector<bot_schedules::SavedBotSchedule>> bot_schedules();
+  [[nodiscard]] StoreResult<void> save_bot_schedule(const bot_schedules::SavedBotSchedule& schedule);
+  [[nodiscard]] StoreResult<void> delete_bot_schedule(std::string_view bot);
+  [[nodiscard]] StoreResult<std::optional<session::SessionId>> reserve_bot_schedule(
+      const bot_schedules::SavedBotSchedule& schedule, std::string_view day, std::int64_t claimed, std::uint8_t limit);
+  [[nodiscard]] StoreResult<std::optional<session::SessionId>> reserve_bot_webhook(
+      std::string_view bot, const std::filesystem::path& project, const bot_schedules::WebhookDelivery& delivery,
+      std::int64_t claimed, std::uint8_t limit);
+  [[nodiscard]] StoreResult<std::unordered_set<session::SessionId>> scheduled_bot_sessions();
+
+  // ---- Split plans and proposals: opaque texts, compared byte for byte.
+  [[nodiscard]] StoreResult<std::optional<std::string>> split_plan(const session::SessionId& id);
+  [[nodiscard]] StoreResult<std::unordered_map<session::SessionId, std::string>> split_plans();
+  // Stores the plan when the caller's previous text (none: no plan) is still the stored one and
+  // no run or publication has frozen it.
+  [[nodiscard]] StoreResult<bool> save_split_plan(const session::SessionId& id,
+                                                  const std::optional<std::string>& previous,
+                                                  const std::string& text);
+  // Only a running planning chat of this instance may propose.
+  [[nodiscard]] StoreResult<bool> propose_split_plan(const session::SessionId& id, const std::string& text);
+  [[nodiscard]] StoreResult<std::optional<std::string>> split_plan_proposal(const session::SessionId& id);
+
+  // ---- Split runs.
+  [[nodiscard]] StoreResult<std::unordered_map<session::SessionId, orchestration::SplitRun>> split_runs();
+  [[nodiscard]] StoreResult<std::optional<orchestration::SplitRun>> begin_split_run(const session::SessionId& id,
+                                                                                    const std::string& plan,
+                                                                                    const std::string& parent_branch);
+  // None when another holder, in this process or another, has the lease. Never waits.
+  [[nodiscard]] StoreResult<std::optional<orchestration::SplitRunLease>> lease_split_run(const session::SessionId& id);
+  [[nodiscard]] StoreResult<std::optional<orchestration::SplitRun>> save_split_merge_receipt(
+      const session::SessionId& id, const orchestration::SplitRun& previous, const orchestration::SplitRun& next);
+  // The coordinator's workers in its project, oldest first, at most `limit`.
+  [[nodiscard]] StoreResult<std::vector<session::StoredSession>> workers(const session::SessionId& coordinator,
+                                                                         const std::optional<session::SessionId>& only,
+                                                                         std::uint64_t limit);
+
+  // ---- Split issue publications.
+  [[nodiscard]] StoreResult<std::optional<publication::SplitIssuePublication>> split_issue_publication(
+      const session::SessionId& id);
+  [[nodiscard]] StoreResult<std::unordered_map<session::SessionId, publication::SplitIssuePublication>>
+  split_issue_publications();
+  [[nodiscard]] StoreResult<bool> begin_split_issue_publication(const session::SessionId& id, const std::string& plan,
+                                                                const publication::SplitIssuePublication& initial);
+  [[nodiscard]] StoreResult<bool> update_split_issue_publication(const session::SessionId& id,
+                                                                 const publication::SplitIssuePublication& previous,
+                                                                 const publication::SplitIssuePublication& next);
+
+  // ---- Session cleanups and the storage policy.
+  [[nodiscard]] StoreResult<void> save_cleanup(const session::SessionId& id, const cleanup::Cleanup& record);
+  // Stores the final record and marks the session cleaned, together.
+  [[nodiscard]] StoreResult<void> finish_cleanup(const session::SessionId& id, const cleanup::Cleanup& record);
+  [[nodiscard]] StoreResult<std::unordered_map<session::SessionId, cleanup::Cleanup>> cleanups();
+  // Runs `change` on the policy inside one immediate transaction and writes the policy back
+  // when it changed; gives what `change` returned.
+  template <class F>
+  [[nodiscard]] StoreResult<std::invoke_result_t<F&, cleanup::StoragePolicy&>> storage_policy(F change) {
+    using R = std::invoke_result_t<F&, cleanup::StoragePolicy&>;
+    if constexpr (std::is_void_v<R>) {
+      return change_storage_policy([&](cleanup::StoragePolicy& policy) { change(policy); });
+    } else {
+      std::optional<R> result;
+      auto changed = change_storage_policy([&](cleanup::StoragePolicy& policy) { result.emplace(change(policy)); });
+      if (!changed) return std::unexpected(changed.error());
+      return std::move(*result);
+    }
+  }
+
  private:
   SessionStore(sqlite::Connection connection, std::string run_id, std::filesystem::path runs_folder);
 
   std::string run_id_;
   std::filesystem::path runs_folder_;
+  [[nodiscard]] StoreResult<void> change_storage_policy(const std::function<void(cleanup::StoragePolicy&)>& change);
   // Answers under the connection lock; takes no lock itself.
   [[nodiscard]] StoreResult<bool> held_by_another(const std::optional<std::string>& run) const;
 

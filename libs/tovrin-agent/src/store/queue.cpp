@@ -3,6 +3,7 @@
 #include "store/codecs.h"
 #include "store/transaction.h"
 #include "tovrin-agent/store.h"
+#include "tovrin-base/json/value.h"
 
 namespace tovrin_agent::store {
 
@@ -113,10 +114,9 @@ StoreResult<void> SessionStore::change_queue(const session::SessionId& id,
 
 StoreResult<std::vector<queue::Queued>> SessionStore::queue(const session::SessionId& id) {
   auto locked = connection();
-  // A source whose JSON cannot be read lists as absent, so the prompt itself is never lost.
   auto select = statement(*locked,
-                          "SELECT key, body, CASE WHEN json_valid(source) THEN source END, again, created_unix"
-                          " FROM queued_prompts WHERE session = ?1 ORDER BY place, rowid",
+                          "SELECT key, body, source, again, created_unix FROM queued_prompts"
+                          " WHERE session = ?1 ORDER BY place, rowid",
                           id);
   if (!select) return std::unexpected(select.error());
   std::vector<queue::Queued> listed;
@@ -131,9 +131,9 @@ StoreResult<std::vector<queue::Queued>> SessionStore::queue(const session::Sessi
     auto text = read_text(*select, 1);
     if (!text) return std::unexpected(text.error());
     prompt.text = std::move(*text);
-    // A source that is not text (it cannot be in this STRICT column) or not UTF-8 is damaged too.
+    // A source whose JSON cannot be read lists as absent, so the prompt itself is never lost.
     auto source = read_optional_text(*select, 2);
-    prompt.source = source ? std::move(*source) : std::nullopt;
+    if (source && *source && tovrin_base::json::parse(**source)) prompt.source = std::move(*source);
     auto again = read_optional_text(*select, 3);
     if (!again) return std::unexpected(again.error());
     prompt.again = std::move(*again);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "store/codecs.h"
+#include "store/session_rows.h"
 #include "store/run_claim.h"
 #include "store/transaction.h"
 #include "tovrin-agent/store.h"
@@ -12,52 +13,6 @@ namespace {
 using session::Session;
 using session::SessionId;
 using session::StoredSession;
-
-// The text every read of whole session rows starts from.
-constexpr std::string_view session_query =
-    "SELECT *, EXISTS (SELECT 1 FROM docs_proposals WHERE session = sessions.id) AS docs_proposal,"
-    " EXISTS (SELECT 1 FROM bot_runs WHERE session = sessions.id) AS has_bot_record,"
-    " (SELECT template FROM bot_runs WHERE session = sessions.id) AS bot_template FROM sessions";
-
-std::string session_query_where_id() { return std::string(session_query) + " WHERE id = ?1"; }
-
-// Column positions of the session query, looked up by name once per statement.
-struct SessionColumns {
-  int id, title, project, worktree, branch, base, cli, role, mode, issue, parent, read_only, docs_proposal,
-      model_choice, permission, status, created_unix, run, has_bot_record, bot_template;
-
-  static StoreResult<SessionColumns> of(const sqlite::Statement& statement) {
-    SessionColumns columns{};
-    const std::pair<int*, std::string_view> names[] = {
-        {&columns.id, "id"},
-        {&columns.title, "title"},
-        {&columns.project, "project"},
-        {&columns.worktree, "worktree"},
-        {&columns.branch, "branch"},
-        {&columns.base, "base"},
-        {&columns.cli, "cli"},
-        {&columns.role, "role"},
-        {&columns.mode, "mode"},
-        {&columns.issue, "issue"},
-        {&columns.parent, "parent"},
-        {&columns.read_only, "read_only"},
-        {&columns.docs_proposal, "docs_proposal"},
-        {&columns.model_choice, "model_choice"},
-        {&columns.permission, "permission"},
-        {&columns.status, "status"},
-        {&columns.created_unix, "created_unix"},
-        {&columns.run, "run"},
-        {&columns.has_bot_record, "has_bot_record"},
-        {&columns.bot_template, "bot_template"},
-    };
-    for (const auto& [place, name] : names) {
-      auto column = column_named(statement, name);
-      if (!column) return std::unexpected(column.error());
-      *place = *column;
-    }
-    return columns;
-  }
-};
 
 StoreResult<std::optional<session::ModelChoice>> read_model_choice_column(const sqlite::Statement& statement,
                                                                           int column) {
@@ -122,26 +77,6 @@ StoreResult<Session> read_session(const sqlite::Statement& row, const SessionCol
   if (!created) return std::unexpected(created.error());
   session.created_unix = *created;
   return session;
-}
-
-StoreResult<StoredSession> stored(const sqlite::Statement& row, const SessionColumns& c, const std::string& run_id) {
-  auto session = read_session(row, c);
-  if (!session) return std::unexpected(session.error());
-  StoredSession listed{.session = std::move(*session)};
-  listed.active_unix = listed.session.created_unix;
-  auto has_bot = read_integer(row, c.has_bot_record);
-  if (!has_bot) return std::unexpected(has_bot.error());
-  if (*has_bot != 0) {
-    auto template_name = read_optional_text(row, c.bot_template);
-    if (!template_name) return std::unexpected(template_name.error());
-    listed.bot = session::BotRecord{.template_ = std::move(*template_name)};
-  }
-  auto run = read_optional_text(row, c.run);
-  if (!run) return std::unexpected(run.error());
-  // No lock is probed for a listing: "elsewhere" only says the row names another run.
-  listed.run = !*run ? session::RunPlace::none
-                     : (**run == run_id ? session::RunPlace::here : session::RunPlace::elsewhere);
-  return listed;
 }
 
 std::optional<std::string> model_choice_text(const std::optional<session::ModelChoice>& choice) {
@@ -218,6 +153,47 @@ void raise_activity(sqlite::Connection& connection, Table table, std::vector<Sto
 
 }  // namespace
 
+StoreResult<StoredSession> stored(const sqlite::Statement& row, const SessionColumns& c, const std::string& run_id) {
+  auto session = read_session(row, c);
+  if (!session) return std::unexpected(session.error());
+  StoredSession listed{.session = std::move(*session)};
+  listed.active_unix = listed.session.created_unix;
+  auto has_bot = read_integer(row, c.has_bot_record);
+  if (!has_bot) return std::unexpected(has_bot.error());
+  if (*has_bot != 0) {
+    auto template_name = read_optional_text(row, c.bot_template);
+    if (!template_name) return std::unexpected(template_name.error());
+    listed.bot = session::BotRecord{.template_ = std::move(*template_name)};
+  }
+  auto run = read_optional_text(row, c.run);
+  if (!run) return std::unexpected(run.error());
+  // No lock is probed for a listing: "elsewhere" only says the row names another run.
+  listed.run = !*run ? session::RunPlace::none
+                     : (**run == run_id ? session::RunPlace::here : session::RunPlace::elsewhere);
+  return listed;
+}
+
+
+StoreResult<std::vector<StoredSession>> list_sessions(sqlite::Statement& select, const std::string& run_id) {
+  std::vector<StoredSession> listed;
+  std::optional<SessionColumns> columns;
+  for (;;) {
+    auto row = step(select);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    if (!columns) {
+      auto found = SessionColumns::of(select);
+      if (!found) return std::unexpected(found.error());
+      columns = *found;
+    }
+    // A row that does not read fails the whole listing.
+    auto entry = stored(select, *columns, run_id);
+    if (!entry) return std::unexpected(entry.error());
+    listed.push_back(std::move(*entry));
+  }
+  return listed;
+}
+
 StoreResult<void> SessionStore::insert_session(const Session& session, const std::optional<std::string>& role,
                                                const std::optional<queue::Queued>& prompt,
                                                const std::optional<std::string>& bot_template) {
@@ -279,24 +255,12 @@ StoreResult<std::vector<StoredSession>> SessionStore::sessions() {
   auto locked = connection();
   auto select = prepare(*locked, std::string(session_query) + " ORDER BY created_unix DESC, rowid DESC");
   if (!select) return std::unexpected(select.error());
-  std::vector<StoredSession> listed;
-  std::optional<SessionColumns> columns;
-  for (;;) {
-    auto row = step(*select);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    if (!columns) {
-      auto found = SessionColumns::of(*select);
-      if (!found) return std::unexpected(found.error());
-      columns = *found;
-    }
-    auto entry = stored(*select, *columns, run_id_);
-    if (!entry) return std::unexpected(entry.error());
-    listed.push_back(std::move(*entry));
-  }
+  auto sessions = list_sessions(*select, run_id_);
+  if (!sessions) return sessions;
+  std::vector<StoredSession>& listed = *sessions;
   raise_activity(*locked, Table::events, listed);
   raise_activity(*locked, Table::messages, listed);
-  return listed;
+  return sessions;
 }
 
 StoreResult<Session> SessionStore::update(const SessionId& id, const std::function<void(Session&)>& change) {
