@@ -43,8 +43,19 @@ Page to_page(std::vector<store::Entry> entries, bool running_here) {
   return page;
 }
 
-// Costs are summed in whole micro-dollars, so that one set of turns always gives one sum.
-std::int64_t micro_dollars(double dollars) { return std::llround(dollars * 1'000'000.0); }
+// Costs are summed in whole micro-dollars, so that one set of turns always gives one sum. A
+// figure beyond any real turn's (a tool's bad number) is held at a bound instead of overflowing.
+constexpr double largest_micro_dollars = 1e15;
+
+std::int64_t micro_dollars(double dollars) {
+  return std::llround(std::clamp(dollars * 1'000'000.0, -largest_micro_dollars, largest_micro_dollars));
+}
+
+std::int64_t add_saturating(std::int64_t sum, std::int64_t more) {
+  std::int64_t result = 0;
+  if (!__builtin_add_overflow(sum, more, &result)) return result;
+  return more < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
 
 }  // namespace
 
@@ -144,7 +155,7 @@ StoreResult<finish::Totals> totals(store::SessionStore& store, const session::Se
     if (!turn) continue;
     ++totals.turns;
     if (turn->cost_usd) {
-      cost = cost.value_or(0) + micro_dollars(*turn->cost_usd);
+      cost = add_saturating(cost.value_or(0), micro_dollars(*turn->cost_usd));
     } else if (turn->total_cost_usd) {
       ++totals.unpriced_turns;
     }

@@ -226,6 +226,13 @@ TEST_F(TranscriptRows, TotalsSumTheTurns) {
   EXPECT_EQ(totals->duration_ms, 400u);
   EXPECT_EQ(totals->usage, (chat::Usage{.input = 100, .output = 8, .cache_read = 12, .cache_write = 16}));
 
+  put(message("huge", turn(R"(,"cost_usd":1e300)")));
+  totals = chat::rows::totals(*store_, session_.id);
+  ASSERT_TRUE(totals);
+  ASSERT_TRUE(totals->cost_usd);
+  EXPECT_GT(*totals->cost_usd, 1e8);            // held at its bound, not wrapped around to a negative sum
+
+  put(message("huge", turn("")));
   put(message("t1", turn("")));
   put(message("t2", turn(R"(,"total_cost_usd":1.0)")));
   totals = chat::rows::totals(*store_, session_.id);
