@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #endif
 
@@ -52,8 +53,13 @@ Result<std::pair<FileDescriptor, FileDescriptor>> make_pipe() {
   return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
-// A file with no name in the file system: it disappears with its last descriptor.
+// A file with no name in the file system: it disappears with its last descriptor. On Linux it
+// lives in memory, so a run's output costs no journal work of the disk's file system.
 Result<FileDescriptor> anonymous_file() {
+#ifdef __linux__
+  const int memory = ::memfd_create("tovrin-git", MFD_CLOEXEC);
+  if (memory >= 0) return FileDescriptor(memory);
+#endif
   std::error_code ignored;
   std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
   if (folder.empty()) folder = "/tmp";
