@@ -162,6 +162,7 @@ TEST_F(History, CancellingBetweenPagesFailsTheNextPage) {
   auto cancelled = history->page(2);
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind(), Kind::Cancelled);
+  EXPECT_TRUE(history->page(2).value().empty());
 }
 
 TEST_F(History, RebaseRangeIsOldestFirst) {
