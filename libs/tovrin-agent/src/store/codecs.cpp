@@ -1,0 +1,159 @@
+#include "store/codecs.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace tovrin_agent::store {
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t index = 0;
+  while (index < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[index]);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+      ++index;
+      continue;
+    }
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2;
+      point = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3;
+      point = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4;
+      point = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (index + length > bytes.size()) return false;
+    for (std::size_t offset = 1; offset < length; ++offset) {
+      const auto next = static_cast<unsigned char>(bytes[index + offset]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      point = (point << 6) | (next & 0x3fu);
+    }
+    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
+    if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10ffff)) ||
+        (point >= 0xd800 && point <= 0xdfff)) {
+      return false;
+    }
+    index += length;
+  }
+  return true;
+}
+
+std::int64_t now_unix() {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+StoreResult<void> checked(sqlite::Result<void> bound) {
+  if (!bound) return std::unexpected(StoreError::from(bound.error()));
+  return {};
+}
+
+StoreResult<void> bind_id(sqlite::Statement& statement, int index, const session::SessionId& id) {
+  return checked(statement.bind(index, std::string_view(id.text())));
+}
+
+StoreResult<void> bind_id(sqlite::Statement& statement, int index, const std::optional<session::SessionId>& id) {
+  if (!id) return checked(statement.bind_null(index));
+  return bind_id(statement, index, *id);
+}
+
+StoreResult<void> bind_text(sqlite::Statement& statement, int index, std::string_view text) {
+  return checked(statement.bind(index, text));
+}
+
+StoreResult<void> bind_text(sqlite::Statement& statement, int index, const std::optional<std::string>& text) {
+  return checked(statement.bind(index, text));
+}
+
+StoreResult<void> bind_integer(sqlite::Statement& statement, int index, std::int64_t value) {
+  return checked(statement.bind(index, value));
+}
+
+StoreResult<void> bind_integer(sqlite::Statement& statement, int index, const std::optional<std::int64_t>& value) {
+  return checked(statement.bind(index, value));
+}
+
+StoreResult<void> bind_path(sqlite::Statement& statement, int index, const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  if (is_utf8(bytes)) return checked(statement.bind(index, std::string_view(bytes)));
+  return checked(statement.bind_blob(index, std::as_bytes(std::span(bytes.data(), bytes.size()))));
+}
+
+namespace {
+
+StoreError invalid_type(const sqlite::Statement& statement, int column) {
+  (void)statement;
+  return StoreError::conversion("invalid column type at index " + std::to_string(column));
+}
+
+}  // namespace
+
+StoreResult<std::string> read_text(const sqlite::Statement& statement, int column) {
+  if (statement.type(column) != sqlite::Type::text) return std::unexpected(invalid_type(statement, column));
+  const std::string_view text = statement.text(column);
+  if (!is_utf8(text)) return std::unexpected(StoreError::conversion("invalid UTF-8 at index " + std::to_string(column)));
+  return std::string(text);
+}
+
+StoreResult<std::optional<std::string>> read_optional_text(const sqlite::Statement& statement, int column) {
+  if (statement.type(column) == sqlite::Type::null) return std::optional<std::string>{};
+  auto text = read_text(statement, column);
+  if (!text) return std::unexpected(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+StoreResult<std::int64_t> read_integer(const sqlite::Statement& statement, int column) {
+  if (statement.type(column) != sqlite::Type::integer) return std::unexpected(invalid_type(statement, column));
+  return statement.integer(column);
+}
+
+StoreResult<std::optional<std::int64_t>> read_optional_integer(const sqlite::Statement& statement, int column) {
+  if (statement.type(column) == sqlite::Type::null) return std::optional<std::int64_t>{};
+  auto value = read_integer(statement, column);
+  if (!value) return std::unexpected(value.error());
+  return std::optional<std::int64_t>(*value);
+}
+
+StoreResult<std::filesystem::path> read_path(const sqlite::Statement& statement, int column) {
+  switch (statement.type(column)) {
+    case sqlite::Type::blob: {
+      const auto bytes = statement.blob(column);
+      return std::filesystem::path(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    case sqlite::Type::text: {
+      auto text = read_text(statement, column);
+      if (!text) return std::unexpected(text.error());
+      return std::filesystem::path(std::move(*text));
+    }
+    default: return std::unexpected(invalid_type(statement, column));
+  }
+}
+
+StoreResult<session::SessionId> read_id(const sqlite::Statement& statement, int column) {
+  auto text = read_text(statement, column);
+  if (!text) return std::unexpected(text.error());
+  auto id = session::SessionId::parse(*text);
+  if (!id) return std::unexpected(StoreError::conversion("invalid session id: " + *text));
+  return std::move(*id);
+}
+
+StoreResult<std::optional<session::SessionId>> read_optional_id(const sqlite::Statement& statement, int column) {
+  if (statement.type(column) == sqlite::Type::null) return std::optional<session::SessionId>{};
+  auto id = read_id(statement, column);
+  if (!id) return std::unexpected(id.error());
+  return std::optional<session::SessionId>(std::move(*id));
+}
+
+StoreResult<int> column_named(const sqlite::Statement& statement, std::string_view name) {
+  auto column = statement.column(name);
+  if (!column) return std::unexpected(StoreError::conversion("no column named " + std::string(name)));
+  return *column;
+}
+
+}  // namespace tovrin_agent::store
