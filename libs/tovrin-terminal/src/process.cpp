@@ -67,16 +67,12 @@ Result<Process::Spawned> Process::spawn(const CommandBuilder& command, std::uint
   };
 }
 
-CommandBuilder Process::shell_command(const std::filesystem::path& folder) {
+Result<Process::Spawned> Process::shell(const std::filesystem::path& folder, std::uint16_t rows, std::uint16_t cols) {
   const char* shell = std::getenv("SHELL");
   CommandBuilder command{.program = shell != nullptr ? shell : "/bin/sh"};
   command.folder = folder;
   command.env("TERM", "xterm-256color");
-  return command;
-}
-
-Result<Process::Spawned> Process::shell(const std::filesystem::path& folder, std::uint16_t rows, std::uint16_t cols) {
-  return spawn(shell_command(folder), rows, cols);
+  return spawn(command, rows, cols);
 }
 
 Result<void> Process::send(std::string_view bytes) const { return write_pty(*writer_, bytes); }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unordered_map>
 
@@ -72,10 +74,25 @@ std::optional<std::uint64_t> start_time(std::int32_t pid) {
 }
 
 std::vector<std::int32_t> children(std::int32_t pid) {
+#if defined(__linux__)
+  // Linux keeps each thread's children in /proc: reading the process's few files costs far less
+  // than listing the whole system, which `observe` would otherwise do at every poll.
+  std::error_code error;
+  const std::filesystem::path tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
   std::vector<std::int32_t> out;
+  bool listed = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream file(task.path() / "children");
+    if (!file) continue;
+    listed = true;
+    for (std::int32_t child = 0; file >> child;) out.push_back(child);
+  }
+  if (listed) return out;
+#endif
+  std::vector<std::int32_t> out_of_listing;
   for (const ProcessInfo& info : tovrin_base::list_processes())
-    if (info.parent_pid == pid) out.push_back(info.pid);
-  return out;
+    if (info.parent_pid == pid) out_of_listing.push_back(info.pid);
+  return out_of_listing;
 }
 
 std::vector<std::int32_t> processes() {
@@ -142,15 +159,11 @@ std::vector<Member> Tree::members() {
 
 void Tree::observe() {
   const std::int32_t own = own_session();
-  {
-    const Snapshot snapshot;
-    const ProcessInfo* root = snapshot.find(root_);
-    if (root != nullptr && root_start_ && root->start_ticks == *root_start_) {
-      for (std::int32_t child : snapshot.children(root_)) {
-        const ProcessInfo* info = snapshot.find(child);
-        if (info != nullptr && is_foreign_session(info->session_id, own) && !is_known(sessions_, info->session_id))
-          learn(info->session_id);
-      }
+  if (root_start_ && start_time(root_) == root_start_) {
+    for (std::int32_t child : children(root_)) {
+      const auto info = tovrin_base::read_process(child);
+      if (info && is_foreign_session(info->session_id, own) && !is_known(sessions_, info->session_id))
+        learn(info->session_id);
     }
   }
 

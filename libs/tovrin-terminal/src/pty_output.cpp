@@ -1,7 +1,7 @@
 #include "tovrin-terminal/pty_output.h"
 
 #include "control_scanner.h"
-#include "screen_parser.h"
+#include "grid.h"
 #include "tovrin-base/text.h"
 
 #include <unistd.h>
@@ -34,16 +34,16 @@ void Reports::unhandled_csi(std::uint16_t row, std::uint16_t col, char first_int
   else if (first_intermediate == '?' && value == 6) pending_ += "\x1b[?" + position;
 }
 
-// The shadow screen: a parser of the terminal's size without scrollback, and the scanner that
+// The shadow screen: a screen of the terminal's size without scrollback, and the scanner that
 // finds the queries in the same bytes. The parser's own replies are dropped: it would also
 // answer device-attribute and mode queries, and answer malformed status queries.
 struct PtyOutput::Shadow {
-  Shadow(Size size) : vt(detail::make_parser(size.rows, size.cols, nullptr, nullptr)), size(size) {}
+  explicit Shadow(Size size) : grid(size.rows, size.cols, 0, nullptr, nullptr), size(size) {}
 
   void resize(Size wanted) {
     if (wanted == size) return;
     size = wanted;
-    vterm_set_size(vt.get(), detail::at_least_one(wanted.rows), detail::at_least_one(wanted.cols));
+    grid.resize(wanted.rows, wanted.cols);
   }
 
   void feed(std::string_view bytes) {
@@ -51,10 +51,10 @@ struct PtyOutput::Shadow {
     scanner.scan(bytes, [&](const detail::ControlSequence& sequence, std::size_t end) {
       if (sequence.final() != 'n') return;
       // The cursor as it stands when the query arrives: everything before it is parsed first.
-      vterm_input_write(vt.get(), bytes.data() + fed, end - fed);
+      grid.write(bytes.data() + fed, end - fed);
       fed = end;
       VTermPos cursor{};
-      vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &cursor);
+      vterm_state_get_cursorpos(grid.state(), &cursor);
       std::vector<std::vector<std::uint16_t>> parameters;
       for (std::size_t index = 0; index < sequence.parameter_count(); ++index) {
         const auto values = sequence.parameter(index);
@@ -64,10 +64,10 @@ struct PtyOutput::Shadow {
                             sequence.first_intermediate(), sequence.second_intermediate(), parameters,
                             sequence.final());
     });
-    if (fed < bytes.size()) vterm_input_write(vt.get(), bytes.data() + fed, bytes.size() - fed);
+    if (fed < bytes.size()) grid.write(bytes.data() + fed, bytes.size() - fed);
   }
 
-  detail::VTermPointer vt;
+  detail::Grid grid;
   detail::ControlScanner scanner;
   Reports reports;
   Size size;

@@ -1,4 +1,5 @@
 #include "tovrin-terminal/process.h"
+#include "tovrin-terminal/terminal.h"
 
 #include "support/child_fixture.h"
 #include "tovrin-test/temp_folder.h"
@@ -75,6 +76,30 @@ TEST(Process, AnswersTheCursorPositionQueryOfAChild) {
   EXPECT_TRUE(output.wait_for("\x1b[3;5H\x1b[6n")) << "the query itself is passed on";
   EXPECT_TRUE(output.wait_for_end());
   auto status = process.shutdown(3s);
+  ASSERT_TRUE(status) << status.error().message();
+  EXPECT_TRUE(status->success());
+}
+
+TEST(Process, OutputFeedsTheScreenModel) {
+  tovrin_test::TempFolder folder;
+  CommandBuilder command = test::clean_shell(folder.path());
+  command.arg("-c").arg("printf '\\033[1;31mred\\033[0m \\355\\225\\234|\\n'");
+  auto spawned = Process::spawn(command, 24, 80);
+  ASSERT_TRUE(spawned) << spawned.error().message();
+  std::string output;
+  auto got = spawned->output.read_to_string(output);
+  ASSERT_TRUE(got) << got.error().message();
+  Terminal terminal(24, 80);
+  terminal.process(output);
+  const auto red = terminal.cell(Position{.row = 0, .col = 0});
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->text, "r");
+  EXPECT_TRUE(red->bold);
+  EXPECT_EQ(red->foreground, (Color{.kind = Color::Kind::Indexed, .index = 1}));
+  EXPECT_EQ(terminal.cell(Position{.row = 0, .col = 4})->width, 2);
+  EXPECT_EQ(terminal.text(Position{}, Position{.row = 0, .col = 80}), "red 한|");
+  EXPECT_EQ(terminal.cursor(), (Position{.row = 1, .col = 0})) << "the terminal turned the line feed into CR LF";
+  auto status = spawned->process.shutdown(3s);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(status->success());
 }

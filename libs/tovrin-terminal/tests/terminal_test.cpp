@@ -124,6 +124,18 @@ TEST(Terminal, WideCharactersTakeTwoCells) {
   EXPECT_EQ(cell_at(terminal, 1, 0).width, 2);
 }
 
+TEST(Terminal, WritingOverHalfAWideCharacterBlanksTheOtherHalf) {
+  Terminal terminal(2, 10);
+  terminal.process("\xed\x95\x9c\xea\xb8\x80\x1b[1;1Hx\x1b[1;4Hy");
+  EXPECT_EQ(cell_at(terminal, 0, 0).text, "x");
+  EXPECT_EQ(cell_at(terminal, 0, 0).width, 1);
+  EXPECT_EQ(cell_at(terminal, 0, 1).width, 1) << "no stray right half";
+  EXPECT_EQ(cell_at(terminal, 0, 1).text, "");
+  EXPECT_EQ(cell_at(terminal, 0, 2).text, "") << "the left half of the second character is gone";
+  EXPECT_EQ(cell_at(terminal, 0, 3).text, "y");
+  EXPECT_EQ(row_text(terminal, 0), "x  y");
+}
+
 TEST(Terminal, AlternateScreenKeepsTheNormalGrid) {
   Terminal terminal(3, 10);
   terminal.process("shell$ ");

@@ -33,8 +33,6 @@ class Process {
   // app's environment and TERM=xterm-256color.
   [[nodiscard]] static Result<Spawned> shell(const std::filesystem::path& folder, std::uint16_t rows,
                                              std::uint16_t cols);
-  // The command `shell` starts, for callers that add to it.
-  static CommandBuilder shell_command(const std::filesystem::path& folder);
 
   Process(Process&&) noexcept;
   Process& operator=(Process&&) noexcept;

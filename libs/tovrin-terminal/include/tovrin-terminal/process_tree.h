@@ -17,8 +17,9 @@ namespace tovrin_terminal::process_tree {
 // Start times are the process table's (`tovrin_base::ProcessInfo::start_ticks`): compared only for
 // equality. A process is alive when the table has it.
 //
-// Used by the thread of its owner only; no locks. Every call lists the system's processes (a scan
-// of /proc on Linux), so it costs milliseconds, not microseconds; `end` sleeps between rounds.
+// Used by the thread of its owner only; no locks. `members`, `sweep`, `end` and the once-a-second
+// part of `observe` list the system's processes (a scan of /proc on Linux, some milliseconds);
+// the part of `observe` that runs at every poll reads only the root's children.
 
 struct Member {
   std::uint64_t start = 0;
@@ -70,7 +71,8 @@ class Tree {
 
 // The start time of `pid`, or none when it is not alive.
 [[nodiscard]] std::optional<std::uint64_t> start_time(std::int32_t pid);
-// The pids whose parent is `pid`.
+// The pids whose parent is `pid`: on Linux from the process's own /proc entry, elsewhere (or when
+// that cannot be read) from the process listing.
 [[nodiscard]] std::vector<std::int32_t> children(std::int32_t pid);
 // Every pid of the system.
 [[nodiscard]] std::vector<std::int32_t> processes();

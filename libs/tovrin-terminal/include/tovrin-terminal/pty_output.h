@@ -98,9 +98,8 @@ class PtyOutput {
   // As `read_to_end`, but the whole text read must be UTF-8.
   [[nodiscard]] Result<std::size_t> read_to_string(std::string& out);
 
-  struct Shadow;   // the shadow screen and its scanner
-
  private:
+  struct Shadow;   // the shadow screen and its scanner
   std::unique_ptr<Shadow> shadow_;
   FileDescriptor reader_;
   std::shared_ptr<PtyWriter> writer_;

@@ -79,9 +79,8 @@ class Terminal {
   // The whole live grid as text, without the scrollback.
   std::string contents() const;
 
-  struct State;   // the parser and the scrollback; its address stays fixed for the callbacks
-
  private:
+  struct State;   // the parser and the scrollback; its address stays fixed for the parser's callbacks
   std::unique_ptr<State> state_;
 };
 
