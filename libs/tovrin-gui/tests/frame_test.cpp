@@ -616,3 +616,45 @@ TEST(Text, MenloResolvesToAMonospaceFace) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Scroll, ThumbShowsOnHoverAndDrags) {
+  test::TestApp cx;
+  ScrollHandle handle;
+  int row_clicks = 0;
+  auto win = open(cx, {200, 100}, [&](Window&, Context<Scripted>&) {
+    std::vector<AnyElement> rows;
+    for (int i = 0; i < 10; ++i) {
+      rows.push_back(div().id({"row", i}).h(px(50)).flex_shrink_0().on_click([&](const ClickEvent&, Window&, App&) {
+        ++row_clicks;
+      }).into_any());
+    }
+    return div().id("list").flex_col().size_full().overflow_y_scroll().track_scroll(handle).children(std::move(rows)).into_any();
+  });
+  auto quads = [&] {
+    int n = 0;
+    for (const auto& p : win.scene().primitives()) n += std::holds_alternative<Quad>(p.kind);
+    return n;
+  };
+  EXPECT_EQ(quads(), 0);          // not hovered: no thumb
+  win.move_mouse({50, 50});
+  EXPECT_EQ(quads(), 1);          // 100 of 500 px visible: a 20 px thumb at the top
+  // Drag the thumb down by its whole travel (80 px): the list reaches its end.
+  const Point thumb{200 - 2 - 3, 10};
+  win.window().dispatch(MouseMoveEvent{thumb, std::nullopt, {}});
+  win.window().dispatch(MouseDownEvent{MouseButton::Left, thumb, {}, 1, false});
+  win.settle();
+  win.window().dispatch(MouseMoveEvent{{thumb.x, thumb.y + 80}, MouseButton::Left, {}});
+  win.settle();
+  EXPECT_FLOAT_EQ(handle.offset().y, -400);
+  win.window().dispatch(MouseUpEvent{MouseButton::Left, {thumb.x, thumb.y + 80}, {}, 1});
+  win.settle();
+  EXPECT_EQ(row_clicks, 0);       // the thumb hides the rows beneath it
+  win.click("row-9");
+  EXPECT_EQ(row_clicks, 1);
+}
+
+}  // namespace
+}  // namespace gui
