@@ -504,6 +504,9 @@ struct Nested {
 };
 
 TEST(Misuse, UpdatingAnEntityInsideItsOwnUpdateStops) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds write the message and carry on";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
