@@ -211,3 +211,70 @@ TEST(QtHost, TranslatesKeyAndWheelEvents) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Elements, BlurredShadowFallsOffOutsideTheBox) {
+  test::TestApp cx;
+  auto win = cx.open_window({200, 200}, [&](Window&, App& app) {
+    return app.new_entity<Scripted>([&] {
+      return Scripted{[](Window&, Context<Scripted>&) {
+        return div()
+            .id("root")
+            .p(px(50))
+            .child(div().id("card").size(px(100)).rounded(px(8)).bg(Rgba::white()).shadow(
+                {BoxShadow{rgba(0x000000FF), {0, 0}, 16, 0, false}}))
+            .into_any();
+      }};
+    });
+  });
+  const QImage image = win.image();
+  const int near = image.pixelColor(100, 152).red(), far = image.pixelColor(100, 170).red();
+  EXPECT_LT(near, far);          // darker next to the box than further out
+  EXPECT_GT(far, 120);           // and fading out, not a hard edge
+  EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::white));   // the box itself covers its shadow
+  EXPECT_EQ(image.pixelColor(100, 195), QColor(Qt::white));   // beyond the blur: untouched
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+// A component: a plain record rendered once, as the kit's rows and buttons are.
+struct Badge {
+  ElementId id;
+  std::string label;
+  AnyElement render(Window&, App&) && {
+    return div().id(std::move(id)).px(px(4)).rounded(px(4)).border_1().border_color(rgb(0x999999)).child(label).into_any();
+  }
+};
+
+struct Row {
+  AnyElement render(Window&, Context<Row>&) {
+    std::optional<Badge> missing;
+    return div()
+        .id("row")
+        .flex_row()
+        .child(Badge{"count", "12"})
+        .child(std::optional<Badge>(Badge{"state", "열림"}))
+        .child(missing)
+        .child(SharedString("shared"))
+        .child(std::string(" text"))
+        .into_any();
+  }
+};
+
+TEST(Elements, ComponentsOptionalChildrenAndStrings) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 50}, [](Window&, App& app) { return app.new_entity<Row>(); });
+  EXPECT_EQ(win.text("count"), "12");
+  EXPECT_EQ(win.text("state"), "열림");
+  EXPECT_EQ(win.text("row"), "12\n열림\nshared\n text");
+  EXPECT_FLOAT_EQ(win.bounds("count").right(), win.bounds("state").left());   // side by side in the row
+}
+
+}  // namespace
+}  // namespace gui
