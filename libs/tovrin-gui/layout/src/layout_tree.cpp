@@ -579,10 +579,14 @@ class FlexAlgorithm {
         auto intrinsic = [&](AvailableSpace kind) {
           float sum = 0;
           float largest = 0;
+          const std::function<float(std::size_t)> minimum = [&](std::size_t i) {
+            automatic_minimum(i);
+            return items[i].min_main;
+          };
           for (std::size_t i = 0; i < items.size(); ++i) {
-            const float c =
-                contribution(items, i, kind, inner, available_cross, row,
-                             make_size<OptF>(row, std::nullopt, early_cross(items[i])), early_cross_definite(items[i]));
+            const float c = contribution(items, i, kind, inner, available_cross, row,
+                                         make_size<OptF>(row, std::nullopt, early_cross(items[i])),
+                                         early_cross_definite(items[i]), minimum);
             sum += c;
             largest = std::max(largest, c);
           }
@@ -811,8 +815,12 @@ class FlexAlgorithm {
     return border_box;
   }
 
+  // An item's min- or max-content contribution to its container's main size, as Chromium computes
+  // it: the content's size, capped at a definite flex basis when the item cannot grow and floored at
+  // it when it cannot shrink, then clamped by the min (automatic minimum included) and max sizes.
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
-                     AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite) {
+                     AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite,
+                     const std::function<float(std::size_t)>& automatic_minimum) {
     const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
     float size = 0;
@@ -823,16 +831,25 @@ class FlexAlgorithm {
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
-    // An item that cannot shrink keeps at least its flex basis, so the container makes room for it
-    // (as Chromium sizes the container; a growable item's basis does not count).
-    if (item.shrink == 0) {
-      if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
-        size = std::max(size, *basis);
+    bool capped = false;
+    if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
+      if (item.grow == 0 && *basis < size) {
+        size = *basis;
+        capped = true;
       }
+      if (item.shrink == 0) size = std::max(size, *basis);
     }
-    size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
-    return size + main_of(item.margin_sum, row);
+    // The content's own size never falls below the automatic minimum; a capped one may.
+    OptF min;
+    if (items[index].min_known) {
+      min = items[index].min_main;
+    } else if (capped) {
+      min = automatic_minimum(index);
+    }
+    size = clamp_to(size, min, main_of(items[index].max, row));
+    return std::max(size, pb_main) + main_of(item.margin_sum, row);
   }
+
 
   static bool line_shrinks(const std::vector<FlexItem>& items, const FlexLine& line, float main_size,
                            float gap_main, bool row) {
