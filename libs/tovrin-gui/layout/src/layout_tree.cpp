@@ -584,7 +584,7 @@ class FlexAlgorithm {
             return items[i].min_main;
           };
           for (std::size_t i = 0; i < items.size(); ++i) {
-            const float c = contribution(items, i, kind, inner, available_cross, row,
+            const float c = contribution(items, i, kind, inner, available_cross, row, wrap,
                                          make_size<OptF>(row, std::nullopt, early_cross(items[i])),
                                          early_cross_definite(items[i]), minimum);
             sum += c;
@@ -818,8 +818,9 @@ class FlexAlgorithm {
   // An item's min- or max-content contribution to its container's main size, as Chromium computes
   // it: the content's size, capped at a definite flex basis when the item cannot grow and floored at
   // it when it cannot shrink, then clamped by the min (automatic minimum included) and max sizes.
+  // (CSS's own algorithm with flex fractions is not what browsers ship.)
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
-                     AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite,
+                     AvailableSpace available_cross, bool row, bool wrap, Size<OptF> known, bool cross_definite,
                      const std::function<float(std::size_t)>& automatic_minimum) {
     const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
@@ -831,13 +832,15 @@ class FlexAlgorithm {
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
+    // On one line the flex basis caps and floors; lines that wrap take an item's content (only the
+    // max-content size still keeps an item that cannot shrink at its basis).
     bool capped = false;
     if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
-      if (item.grow == 0 && *basis < size) {
+      if (!wrap && item.grow == 0 && *basis < size) {
         size = *basis;
         capped = true;
       }
-      if (item.shrink == 0) size = std::max(size, *basis);
+      if (item.shrink == 0 && (!wrap || kind.kind == AvailableSpace::Kind::MaxContent)) size = std::max(size, *basis);
     }
     // The content's own size never falls below the automatic minimum; a capped one may.
     OptF min;
