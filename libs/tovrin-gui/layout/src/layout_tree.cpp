@@ -576,9 +576,10 @@ class FlexAlgorithm {
     } else {
       if (row) {
         const AvailableSpace offered = main_of(available, row);
-        auto intrinsic = [&](AvailableSpace kind) {
+        auto intrinsic = [&](auto& self, AvailableSpace kind) -> float {
           float sum = 0;
           float largest = 0;
+          bool any_capped = false;
           const std::function<float(std::size_t)> minimum = [&](std::size_t i) {
             automatic_minimum(i);
             return items[i].min_main;
@@ -586,22 +587,25 @@ class FlexAlgorithm {
           for (std::size_t i = 0; i < items.size(); ++i) {
             const float c = contribution(items, i, kind, inner, available_cross, row, wrap,
                                          make_size<OptF>(row, std::nullopt, early_cross(items[i])),
-                                         early_cross_definite(items[i]), minimum);
+                                         early_cross_definite(items[i]), minimum, &any_capped);
             sum += c;
             largest = std::max(largest, c);
           }
           if (!items.empty()) sum += gap_main * static_cast<float>(items.size() - 1);
-          return (wrap && kind.kind == AvailableSpace::Kind::MinContent) ? largest : sum;
+          if (!wrap) return sum;
+          if (kind.kind == AvailableSpace::Kind::MinContent) return largest;
+          // Capped contributions may add up to less than the widest item, which must still fit.
+          return any_capped ? std::max(sum, self(self, AvailableSpace::min_content())) : sum;
         };
         if (offered.kind == AvailableSpace::Kind::MinContent) {
-          main_size = intrinsic(AvailableSpace::min_content());
+          main_size = intrinsic(intrinsic, AvailableSpace::min_content());
         } else if (offered.kind == AvailableSpace::Kind::MaxContent) {
-          main_size = intrinsic(AvailableSpace::max_content());
+          main_size = intrinsic(intrinsic, AvailableSpace::max_content());
         } else {
           // Fit-content: the min-content size matters only when the max-content size does not fit.
-          const float most = intrinsic(AvailableSpace::max_content());
+          const float most = intrinsic(intrinsic, AvailableSpace::max_content());
           main_size = most <= offered.value ? most
-                                            : std::max(intrinsic(AvailableSpace::min_content()), offered.value);
+                                            : std::max(intrinsic(intrinsic, AvailableSpace::min_content()), offered.value);
         }
       } else {
         for (const FlexItem& item : items) main_size += item.hypothetical_main + main_of(item.margin_sum, row);
@@ -821,7 +825,7 @@ class FlexAlgorithm {
   // (CSS's own algorithm with flex fractions is not what browsers ship.)
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
                      AvailableSpace available_cross, bool row, bool wrap, Size<OptF> known, bool cross_definite,
-                     const std::function<float(std::size_t)>& automatic_minimum) {
+                     const std::function<float(std::size_t)>& automatic_minimum, bool* any_capped) {
     const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
     float size = 0;
@@ -832,15 +836,16 @@ class FlexAlgorithm {
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
-    // On one line the flex basis caps and floors; lines that wrap take an item's content (only the
-    // max-content size still keeps an item that cannot shrink at its basis).
+    // A wrapping container's min-content size (its largest item) takes the content as it is.
     bool capped = false;
-    if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
-      if (!wrap && item.grow == 0 && *basis < size) {
+    const bool flexes = !wrap || kind.kind == AvailableSpace::Kind::MaxContent;
+    if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row)); basis && flexes) {
+      if (item.grow == 0 && *basis < size) {
         size = *basis;
         capped = true;
+        if (any_capped) *any_capped = true;
       }
-      if (item.shrink == 0 && (!wrap || kind.kind == AvailableSpace::Kind::MaxContent)) size = std::max(size, *basis);
+      if (item.shrink == 0) size = std::max(size, *basis);
     }
     // The content's own size never falls below the automatic minimum; a capped one may.
     OptF min;
