@@ -594,8 +594,9 @@ class FlexAlgorithm {
           if (!items.empty()) sum += gap_main * static_cast<float>(items.size() - 1);
           if (!wrap) return sum;
           if (kind.kind == AvailableSpace::Kind::MinContent) return largest;
-          // Capped contributions may add up to less than the widest item, which must still fit.
-          return any_capped ? std::max(sum, self(self, AvailableSpace::min_content())) : sum;
+          // Capped contributions or negative margins may add up to less than the widest item, which
+          // must still fit: the max-content size is never below the min-content size.
+          return any_capped || sum < largest ? std::max(sum, self(self, AvailableSpace::min_content())) : sum;
         };
         if (offered.kind == AvailableSpace::Kind::MinContent) {
           main_size = intrinsic(intrinsic, AvailableSpace::min_content());
