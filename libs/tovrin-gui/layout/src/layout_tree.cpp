@@ -487,6 +487,9 @@ class FlexAlgorithm {
     const AvailableSpace available_cross = cross_of(available, row);
     const OptF inner_main = main_of(inner, row);
     const bool main_definite = inner_main.has_value();
+    // An item's flexed main size is definite in a definite container; in one sized by its content
+    // nothing flexes, so an item whose basis is a definite length keeps a definite size (Chromium).
+    auto main_is_definite = [&](const FlexItem& item) { return main_definite || !item.content_based; };
 
     // The cross size an item is measured at before the lines exist: its own, or the container's
     // when it will be stretched across a single line of definite size. A height known only from the
@@ -670,7 +673,7 @@ class FlexAlgorithm {
       }
       const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
       const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
-      const Size<float> measured = measure_item(item, known, space, inner, !row && main_definite);
+      const Size<float> measured = measure_item(item, known, space, inner, !row && main_is_definite(item));
       FlexItem& again = items[i];
       again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
     }
@@ -803,7 +806,7 @@ class FlexAlgorithm {
                              : b.pb.top + margin_box_main + item.margin.top;
           origin.x = b.pb.left + margin_box_cross + item.margin.left;
         }
-        const bool child_height_definite = row ? item.cross_definite : main_definite;
+        const bool child_height_definite = row ? item.cross_definite : main_is_definite(item);
         const NodeId child = item.id;
         ++depth_;
         compute(child, Request{{item_size.width, item_size.height}, children_basis,
