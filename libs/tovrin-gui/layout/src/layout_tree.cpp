@@ -619,6 +619,14 @@ class FlexAlgorithm {
       main_size = std::max(clamp_to(main_size + pb_main, main_of(b.min, row), main_of(b.max, row)), pb_main) - pb_main;
     }
 
+    // A width found from the content is the width the content is then laid out at: percentages
+    // inside, indefinite while it was being found, now resolve against it.
+    if (row && !container_main && tree_.nodes_[id].descendant_fractions) {
+      Request at_width = req;
+      at_width.known.width = main_size + main_of(b.pb_sum, row);
+      return compute_flex(id, at_width);
+    }
+
     // Lines.
     auto& lines = sc.lines;
     {
@@ -708,6 +716,12 @@ class FlexAlgorithm {
         const float extra = (cross_size - sum) / static_cast<float>(lines.size());
         for (FlexLine& line : lines) line.cross += extra;
       }
+    }
+
+    if (!row && !container_cross && tree_.nodes_[id].descendant_fractions) {
+      Request at_width = req;
+      at_width.known.width = cross_size + pb_cross;
+      return compute_flex(id, at_width);
     }
 
     // Used cross sizes: stretched items fill their line and count as definite.
