@@ -707,6 +707,12 @@ class FlexAlgorithm {
       float sum = 0;
       for (const FlexLine& line : lines) sum += line.cross;
       if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
+      if (!row && !container_cross && available_cross.kind == AvailableSpace::Kind::MinContent) {
+        // A wrapping column's min-content width is its widest item: it may wrap into any number of
+        // columns, each at least that wide (Chromium).
+        sum = 0;
+        for (const FlexItem& item : items) sum = std::max(sum, item.hypothetical_cross + cross_of(item.margin_sum, row));
+      }
       if (container_cross) {
         cross_size = *container_cross - pb_cross;
       } else {
@@ -1006,8 +1012,9 @@ class FlexAlgorithm {
       const Size<float> pb = horizontal_vertical(padding_border(cs));
       const Size<float> margin = horizontal_vertical(cs.margin);
       Size<OptF> size = resolve(cs.size, basis);
-      if (!size.width && left && right) size.width = pw - *left - *right - margin.width;
-      if (!size.height && top && bottom) size.height = ph - *top - *bottom - margin.height;
+      // The room between the insets is never negative; negative margins may still widen the box.
+      if (!size.width && left && right) size.width = std::max(0.0f, pw - *left - *right) - margin.width;
+      if (!size.height && top && bottom) size.height = std::max(0.0f, ph - *top - *bottom) - margin.height;
       const bool height_definite = size.height.has_value();
       size.width = clamp_opt(size.width, min.width, max.width);
       size.height = clamp_opt(size.height, min.height, max.height);
