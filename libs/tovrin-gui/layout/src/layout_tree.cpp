@@ -20,8 +20,19 @@
 // style, from a definite flex container's main size, or from stretching; `height_definite` carries
 // that flag down to the child so its children's percentages resolve like the browser's.
 //
+// Where the specification leaves room or browsers differ from it, Chromium is the reference (the
+// conformance cases were computed by it): an item's contribution to an auto-sized container is
+// capped or floored at its flex basis when it cannot grow or shrink; a wrapping column's min-content
+// width is its widest item; a box sized by its content is laid out again at the width it found when
+// percentages inside depend on it.
+//
 // Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
 // put at its parent's padding-box start on that axis, not at its static position.
+//
+// Speed comes from asking few distinct questions: a height never depends on the room below it,
+// parts of a question a node cannot use (its parent's size without percentages, definiteness
+// without percentages below) are dropped, automatic minimums and min-content sizes are measured
+// only when a line shrinks or a max-content size does not fit, and fixed-size leaves skip the cache.
 
 namespace gui::layout {
 
@@ -513,14 +524,14 @@ class FlexAlgorithm {
     };
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
     // in a container of definite height, and a column item's width.
-    auto early_cross_definite = [](const FlexItem&) { return true; };
+    constexpr bool early_cross_definite = true;
     auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
       // A height does not depend on the room below it: a column's items have one content height.
       if (!row) main_space = AvailableSpace::max_content();
       const FlexItem& item = items[index];
       const Size<OptF> known = make_size<OptF>(row, std::nullopt, early_cross(item));
       const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
-      return measure_item(item, known, space, inner, early_cross_definite(item), content_only);
+      return measure_item(item, known, space, inner, early_cross_definite, content_only);
     };
     auto automatic_minimum = [&](std::size_t index) {
       FlexItem& item = items[index];
@@ -590,7 +601,7 @@ class FlexAlgorithm {
           for (std::size_t i = 0; i < items.size(); ++i) {
             const float c = contribution(items, i, kind, inner, available_cross, row, wrap,
                                          make_size<OptF>(row, std::nullopt, early_cross(items[i])),
-                                         early_cross_definite(items[i]), minimum, &any_capped);
+                                         early_cross_definite, minimum, &any_capped);
             sum += c;
             largest = std::max(largest, c);
           }
