@@ -622,6 +622,23 @@ class FlexAlgorithm {
           main_size = most <= offered.value ? most
                                             : std::max(intrinsic(intrinsic, AvailableSpace::min_content()), offered.value);
         }
+      } else if (const OptF max_main = main_of(b.max, row); wrap && max_main) {
+        // A wrapping column of auto height breaks its lines at its max height and is as tall as its
+        // longest line.
+        const float limit = *max_main - main_of(b.pb_sum, row);
+        float line = 0;
+        bool first = true;
+        for (const FlexItem& item : items) {
+          const float outer = item.hypothetical_main + main_of(item.margin_sum, row);
+          if (!first && line + gap_main + outer > limit + 0.001f) {
+            main_size = std::max(main_size, line);
+            line = outer;
+          } else {
+            line += (first ? 0.0f : gap_main) + outer;
+          }
+          first = false;
+        }
+        main_size = std::max(main_size, line);
       } else {
         for (const FlexItem& item : items) main_size += item.hypothetical_main + main_of(item.margin_sum, row);
         if (!items.empty()) main_size += gap_main * static_cast<float>(items.size() - 1);
