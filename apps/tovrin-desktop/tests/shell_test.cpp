@@ -222,8 +222,8 @@ TEST(MainWindow, OpensTitledWithTheSessionAndItsNotice) {
                          .first_argument = "/w/project"};
   start.session.state.window = session_state::WindowState{.x = 10, .y = 20, .width = 900, .height = 700,
                                                           .mode = session_state::WindowMode::Windowed};
-  const platform::Displays displays{.all = {platform::Display{.bounds = {{0, 0}, {1280, 800}}, .visible = {{0, 0}, {1280, 800}}}},
-                                    .primary = 0};
+  const gui::Display only{.id = 1, .bounds = {{0, 0}, {1280, 800}}, .visible_bounds = {{0, 0}, {1280, 800}}};
+  const frame::Displays displays{.all = {only}, .primary = only};
   auto handle = startup::open_main_window(cx, std::move(start), displays);
   ASSERT_TRUE(handle) << handle.error().message();
   gui::Window* window = handle->window(cx);
@@ -254,7 +254,7 @@ TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   install_fake_status_bar(cx);
   startup::StartUp start{.session = session_state::Session::open(path), .first_argument = std::nullopt};
   EXPECT_EQ(start.session.state, session_state::SessionState{});
-  auto handle = startup::open_main_window(cx, std::move(start), platform::Displays{});
+  auto handle = startup::open_main_window(cx, std::move(start), frame::Displays{});
   ASSERT_TRUE(handle);
   gui::test::TestWindow window(cx, handle->window(cx));
   window.draw();
