@@ -244,6 +244,26 @@ TEST(MainWindow, OpensTitledWithTheSessionAndItsNotice) {
   EXPECT_TRUE(quitting);
 }
 
+TEST(StartUp, InstallsTheSavedChoicesBeforeTheWindowOpens) {
+  gui::test::TestApp cx;
+  auto bar = install_fake_status_bar(cx);
+  startup::register_actions();
+  startup::StartUp start{.session = session_without_writer(), .first_argument = std::nullopt};
+  start.session.state.bot_resident_mode = Mode::On;
+  start.session.state.locale = Locale::English;
+  start.session.state.theme = theme::Theme::Dark;
+  startup::set_up(cx, std::move(start));
+  cx.run_until_parked();
+
+  EXPECT_EQ(bar->shown, 1);
+  EXPECT_EQ(bar->titles().front(), "Open Tovrin");
+  EXPECT_EQ(Locale::current(cx), Locale::English);
+  EXPECT_EQ(*cx.app().try_global<theme::Theme>(), theme::Theme::Dark);
+  EXPECT_EQ(cx.app().key_bindings().size(), 27u);
+  ASSERT_EQ(cx.app().windows().size(), 1u);
+  EXPECT_TRUE(cx.app().windows().front()->root().downcast<Tovrin>());
+}
+
 TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   tovrin_test::TempFolder root;
   const std::filesystem::path path = root.path() / "session.json";
