@@ -292,6 +292,26 @@ TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   EXPECT_EQ(tovrin_test::read_file(path), damaged);
 }
 
+TEST(MainWindow, TheLastChangeIsOnDiskOnceTheAppIsGone) {
+  tovrin_test::TempFolder root;
+  const std::filesystem::path path = root.path() / "data" / "session.json";
+  {
+    gui::test::TestApp cx;
+    install_fake_status_bar(cx);
+    auto handle = startup::open_main_window(
+        cx, startup::StartUp{.session = session_state::Session::open(path), .first_argument = std::nullopt},
+        frame::Displays{});
+    ASSERT_TRUE(handle);
+    auto tabs = handle->window(cx)->root().downcast<Tovrin>()->read(cx).content.downcast<RepositoryTabs>();
+    tabs->update(cx, [](RepositoryTabs& self, gui::Context<RepositoryTabs>& tabs_cx) {
+      EXPECT_TRUE(self.set_bot_resident_mode(Mode::Paused, tabs_cx));
+    });
+  }
+  auto saved = session_state::read_settings(tovrin_test::read_file(path));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->bot_resident_mode, Mode::Paused);
+}
+
 TEST(MainWindow, RendersOffscreen) {
   gui::test::TestApp cx;
   cx.app().set_global(theme::Theme::Dark);
