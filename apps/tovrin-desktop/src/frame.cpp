@@ -28,7 +28,13 @@ gui::Bounds centred(gui::Size size, const gui::Bounds& area) {
 
 }  // namespace
 
-std::optional<gui::Bounds> restore(const session_state::WindowState& saved, const Displays& displays) {
+}  // namespace tovrin_desktop::frame
+
+namespace tovrin_desktop::session_state {
+
+std::optional<gui::Bounds> WindowState::restore(const frame::Displays& displays) const {
+  using frame::minimum_window_size;
+  const WindowState& saved = *this;
   if (!std::isfinite(saved.x) || !std::isfinite(saved.y) || !std::isfinite(saved.width) || !std::isfinite(saved.height)) {
     return std::nullopt;
   }
@@ -38,14 +44,14 @@ std::optional<gui::Bounds> restore(const session_state::WindowState& saved, cons
 
   const gui::Display* chosen = nullptr;
   for (const gui::Display& display : displays.all) {
-    if (contains(display.bounds, saved.x, saved.y)) {
+    if (frame::contains(display.bounds, saved.x, saved.y)) {
       chosen = &display;
       break;
     }
   }
   if (!chosen) {
     for (const gui::Display& display : displays.all) {
-      if (overlaps(display.bounds, wanted)) {
+      if (frame::overlaps(display.bounds, wanted)) {
         chosen = &display;
         break;
       }
@@ -64,6 +70,10 @@ std::optional<gui::Bounds> restore(const session_state::WindowState& saved, cons
                      {width, height}};
 }
 
+}  // namespace tovrin_desktop::session_state
+
+namespace tovrin_desktop::frame {
+
 gui::Size default_size(const Displays& displays) {
   const gui::Display* primary = (displays.primary ? &*displays.primary : nullptr);
   if (!primary) return {1440, 900};
@@ -73,7 +83,7 @@ gui::Size default_size(const Displays& displays) {
 
 gui::Bounds window_bounds(const std::optional<session_state::WindowState>& saved, const Displays& displays) {
   if (saved) {
-    if (auto restored = restore(*saved, displays)) return *restored;
+    if (auto restored = saved->restore(displays)) return *restored;
   }
   const gui::Size size = default_size(displays);
   const gui::Display* primary = (displays.primary ? &*displays.primary : nullptr);

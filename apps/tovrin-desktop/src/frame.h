@@ -28,10 +28,6 @@ struct Displays {
   static Displays of(const gui::App& app);
 };
 
-// The saved bounds fitted to the displays that exist now, or none when they cannot be used
-// (not finite, or no display at all).
-std::optional<gui::Bounds> restore(const session_state::WindowState& saved, const Displays& displays);
-
 // The first-start size: 90 % of the primary display's width and 85 % of its height, at most
 // 1440 × 900 and at least 760 × 420; 1440 × 900 without a display.
 gui::Size default_size(const Displays& displays);

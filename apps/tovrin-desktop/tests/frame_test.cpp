@@ -71,7 +71,7 @@ TEST(WindowBounds, RestoreFitsTheSavedBoundsToTodaysDisplays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(restore(c.state, c.displays), c.expected);
+    EXPECT_EQ(c.state.restore(c.displays), c.expected);
   }
   // Saved bounds that cannot be used give the default ones.
   EXPECT_EQ(window_bounds(saved(0, 0, infinite, 800), primary_only), window_bounds(std::nullopt, primary_only));
