@@ -5,7 +5,7 @@
 #include "frame.h"
 #include "platform/appearance.h"
 #include "repository_tabs.h"
-#include "text_input_actions.h"
+#include "text_input/actions.h"
 
 #include "tovrin-gui/app.h"
 

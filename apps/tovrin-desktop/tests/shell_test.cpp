@@ -5,7 +5,7 @@
 #include "localization.h"
 #include "repository_tabs.h"
 #include "startup.h"
-#include "text_input_actions.h"
+#include "text_input/actions.h"
 #include "theme.h"
 
 #include "tovrin-gui/div.h"
