@@ -2,16 +2,17 @@
 
 #include "files_detail.h"
 #include "tovrin-test/temp_folder.h"
+#include "tovrin-test/waiting_child.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -154,6 +155,11 @@ TEST(PrivateFolder, CreatesExactlyPrivateAndLeavesExistingFoldersAlone) {
     EXPECT_EQ(mode_of(made), 0700u);
   }
   EXPECT_TRUE(create_private_folder(deep, MissingParents::CreatePrivate));   // already there: fine
+
+  const fs::path relative_with_slash = fs::relative(existing, fs::current_path()) / "r" / "s" / "";
+  ASSERT_TRUE(create_private_folder(relative_with_slash, MissingParents::CreatePrivate));
+  EXPECT_EQ(mode_of(existing / "r"), 0700u);
+  EXPECT_EQ(mode_of(existing / "r" / "s"), 0700u);
 }
 
 TEST(PrivateFolder, RefusesMissingParentsUnlessAskedAndNonFolders) {
@@ -233,56 +239,16 @@ TEST(RenameFolder, MovesItWithItsContents) {
   EXPECT_EQ(tovrin_test::read_file(folder.path() / "moved" / "a"), "1");
 }
 
-// A child process that holds a lock on `path` until its release pipe closes.
-class LockHolder {
- public:
-  explicit LockHolder(const fs::path& path) {
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      FileResult<std::optional<LockFile>> lock = LockFile::try_acquire(path);
-      const char byte = lock && *lock ? 'y' : 'n';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      char ignored;
-      while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 'n';
-    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    if (byte != 'y') throw std::runtime_error("the child could not take the lock");
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  ~LockHolder() { release(); }
-
-  void release() { end(false); }
-  void kill() { end(true); }
-
- private:
-  void end(bool by_signal) {
-    if (pid_ <= 0) return;
-    if (by_signal) ::kill(pid_, SIGKILL);
-    ::close(release_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
+// What a child does to hold the lock on `path` until it is released or killed: the lock is
+// never dropped, the child's end frees it.
+std::function<bool()> hold_lock(const fs::path& path) {
+  return [path] {
+    FileResult<std::optional<LockFile>> lock = LockFile::try_acquire(path);
+    if (!lock || !*lock) return false;
+    static_cast<void>(new LockFile(std::move(**lock)));
+    return true;
+  };
+}
 
 TEST(LockFile, CreatesAPrivateFileThatOutlivesTheLock) {
   tovrin_test::TempFolder folder;
@@ -303,7 +269,7 @@ TEST(LockFile, AnotherProcessHoldingTheLockMakesTryAcquireGiveNone) {
   const fs::path path = folder.path() / "lock";
   for (const bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "holder killed" : "holder released");
-    LockHolder holder(path);
+    tovrin_test::WaitingChild holder(hold_lock(path));
     FileResult<std::optional<LockFile>> attempt = LockFile::try_acquire(path);
     ASSERT_TRUE(attempt) << attempt.error().message();
     EXPECT_FALSE(*attempt);
@@ -333,7 +299,7 @@ TEST(LockFile, WaitsForAHolderInTheSameProcess) {
 TEST(LockFile, CancellationEndsTheWait) {
   tovrin_test::TempFolder folder;
   const fs::path path = folder.path() / "lock";
-  LockHolder holder(path);
+  tovrin_test::WaitingChild holder(hold_lock(path));
   const Cancellation cancel;
   std::optional<FileResult<LockFile>> result;
   std::thread waiter([&] { result.emplace(LockFile::acquire(path, cancel)); });

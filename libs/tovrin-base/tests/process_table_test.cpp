@@ -1,79 +1,35 @@
 #include "tovrin-base/process_table.h"
 
+#include "tovrin-test/waiting_child.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace tovrin_base {
 namespace {
 
 enum class Placement { Inherit, OwnGroup, OwnSession };
 
-// A forked child that arranges itself as asked, says it is ready, and waits until released
-// (its end of the release pipe closes) or killed. Reaped on destruction.
-class Child {
- public:
-  explicit Child(Placement placement, const char* name = nullptr) {
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      if (placement == Placement::OwnGroup && ::setpgid(0, 0) != 0) ::_exit(1);
-      if (placement == Placement::OwnSession && ::setsid() < 0) ::_exit(1);
+// What a child does before it waits: its placement, and optionally its command name.
+std::function<bool()> arrange(Placement placement, const char* name = nullptr) {
+  return [placement, name] {
+    if (placement == Placement::OwnGroup && ::setpgid(0, 0) != 0) return false;
+    if (placement == Placement::OwnSession && ::setsid() < 0) return false;
 #ifdef __linux__
-      if (name != nullptr) ::prctl(PR_SET_NAME, name, 0, 0, 0);
+    if (name != nullptr && ::prctl(PR_SET_NAME, name, 0, 0, 0) != 0) return false;
 #else
-      (void)name;
+    (void)name;
 #endif
-      const char byte = 'r';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      char ignored;
-      while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    ssize_t count;
-    while ((count = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    if (count != 1) throw std::runtime_error("child did not start");
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { end(); }
-
-  std::int32_t pid() const { return pid_; }
-
-  // Releases the child and reaps it: afterwards its pid names no process of ours.
-  void end() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
+    return true;
+  };
+}
 
 TEST(ProcessTable, ReadsThisProcess) {
   const std::optional<ProcessInfo> self = read_process(::getpid());
@@ -98,7 +54,7 @@ TEST(ProcessTable, ChildrenReportTheirGroupAndSession) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Child child(c.placement);
+    tovrin_test::WaitingChild child(arrange(c.placement));
     const std::optional<ProcessInfo> info = read_process(child.pid());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->parent_pid, ::getpid());
@@ -111,7 +67,7 @@ TEST(ProcessTable, ChildrenReportTheirGroupAndSession) {
 TEST(ProcessTable, CommandNamesWithSpacesAndParenthesesDoNotShiftFields) {
   for (const char* name : {"a b", "x) (y z", "))((", ") 1 2 3"}) {
     SCOPED_TRACE(name);
-    Child child(Placement::OwnSession, name);
+    tovrin_test::WaitingChild child(arrange(Placement::OwnSession, name));
     const std::optional<ProcessInfo> info = read_process(child.pid());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pid, child.pid());
@@ -123,10 +79,10 @@ TEST(ProcessTable, CommandNamesWithSpacesAndParenthesesDoNotShiftFields) {
 }
 
 TEST(ProcessTable, ListHoldsLiveChildrenAsReadOneByOne) {
-  Child first(Placement::OwnGroup);
-  Child second(Placement::OwnSession);
+  tovrin_test::WaitingChild first(arrange(Placement::OwnGroup));
+  tovrin_test::WaitingChild second(arrange(Placement::OwnSession));
   const std::vector<ProcessInfo> processes = list_processes();
-  for (const Child* child : {&first, &second}) {
+  for (const tovrin_test::WaitingChild* child : {&first, &second}) {
     const auto found = std::find_if(processes.begin(), processes.end(),
                                     [&](const ProcessInfo& p) { return p.pid == child->pid(); });
     ASSERT_NE(found, processes.end());
@@ -137,10 +93,10 @@ TEST(ProcessTable, ListHoldsLiveChildrenAsReadOneByOne) {
 }
 
 TEST(ProcessTable, EndedProcessIsGone) {
-  Child child(Placement::Inherit);
+  tovrin_test::WaitingChild child;
   const std::int32_t pid = child.pid();
   ASSERT_TRUE(read_process(pid));
-  child.end();
+  child.release();
   EXPECT_FALSE(read_process(pid));
   const std::vector<ProcessInfo> processes = list_processes();
   EXPECT_EQ(std::find_if(processes.begin(), processes.end(), [&](const ProcessInfo& p) { return p.pid == pid; }),
@@ -155,7 +111,7 @@ TEST(ProcessTable, NonsensePidsAreNoProcess) {
 }
 
 TEST(ProcessTable, StartTimeTellsAReusedPidApart) {
-  Child child(Placement::OwnSession);
+  tovrin_test::WaitingChild child(arrange(Placement::OwnSession));
   const std::optional<ProcessInfo> remembered = read_process(child.pid());
   ASSERT_TRUE(remembered);
   EXPECT_TRUE(is_same_process(*remembered));
@@ -170,7 +126,7 @@ TEST(ProcessTable, StartTimeTellsAReusedPidApart) {
   ASSERT_TRUE(self);
   EXPECT_GE(remembered->start_ticks, self->start_ticks);
 
-  child.end();
+  child.release();
   EXPECT_FALSE(is_same_process(*remembered));
 }
 

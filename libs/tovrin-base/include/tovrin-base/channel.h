@@ -23,7 +23,7 @@
 // `send` waits for room, `try_send` refuses when full. A one-shot channel carries one value.
 //
 // Values are moved in and out under the channel's lock, which is never held while a caller's
-// code runs otherwise.
+// code runs otherwise. A moved-from handle may only be assigned to or destroyed.
 
 namespace tovrin_base {
 

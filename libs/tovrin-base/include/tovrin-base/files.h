@@ -42,7 +42,7 @@ class FileError {
   [[nodiscard]] std::string message() const;
 
  private:
-  std::string_view operation_;                   // a label fixed where the error is raised
+  std::string operation_;                        // a label fixed where the error is raised
   std::filesystem::path path_;
   std::error_code code_;
 };

@@ -21,18 +21,30 @@ Error Error::duplicate_field(std::string_view key, Position position) {
   return Error(ErrorKind::DuplicateField, std::string(key), fmt::format("duplicate field `{}`", key), position);
 }
 
-Error Error::unknown_variant(std::string_view name, std::span<const std::string_view> expected, Position position) {
-  std::string problem = fmt::format("unknown variant `{}`, ", name);
-  if (expected.empty()) {
-    problem += "there are no variants";
-  } else {
-    problem += "expected one of ";
-    for (std::size_t index = 0; index < expected.size(); ++index) {
-      if (index > 0) problem += ", ";
-      problem += fmt::format("`{}`", expected[index]);
-    }
+namespace {
+
+// "expected one of `a`, `b`", or `none` when there is nothing to expect.
+std::string expected_names(std::span<const std::string_view> names, std::string_view none) {
+  if (names.empty()) return std::string(none);
+  std::string text = "expected one of ";
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index > 0) text += ", ";
+    text += fmt::format("`{}`", names[index]);
   }
-  return Error(ErrorKind::UnknownVariant, std::string(name), std::move(problem), position);
+  return text;
+}
+
+}  // namespace
+
+Error Error::unknown_variant(std::string_view name, std::span<const std::string_view> expected, Position position) {
+  return Error(ErrorKind::UnknownVariant, std::string(name),
+               fmt::format("unknown variant `{}`, {}", name, expected_names(expected, "there are no variants")),
+               position);
+}
+
+Error Error::unknown_field(std::string_view key, std::span<const std::string_view> expected, Position position) {
+  return Error(ErrorKind::UnknownField, std::string(key),
+               fmt::format("unknown field `{}`, {}", key, expected_names(expected, "there are no fields")), position);
 }
 
 Error Error::invalid_length(std::size_t length, std::size_t expected, Position position) {

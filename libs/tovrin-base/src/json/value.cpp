@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -53,8 +54,24 @@ class Tracker {
   // Called at every event: the next character the tracker sees starts a new token.
   void end_token() { in_token_ = false; }
   Position token_start() const { return token_start_; }
-  // The last character the parser took: the bracket of a bracket event, the offending character of an error.
+  // The last character the parser took: the bracket of a bracket event.
   Position last() const { return last_; }
+
+  // The position of the character before byte `offset` (the parser's count of characters read
+  // when it reports an error, which, unlike last(), leaves out a character it put back).
+  Position before(std::size_t offset) const {
+    offset = std::min(offset, text_.size());
+    Position position{1, 0};
+    for (std::size_t index = 0; index < offset; ++index) {
+      if (index > 0 && text_[index - 1] == '\n') {
+        ++position.line;
+        position.column = 1;
+      } else {
+        ++position.column;
+      }
+    }
+    return position;
+  }
 
  private:
   std::string_view text_;
@@ -133,14 +150,15 @@ class TreeBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) {
+  bool parse_error(std::size_t read, const std::string&, const nlohmann::detail::exception& problem) {
     // 406: a number beyond the range of a 64-bit float ("1e400"), well-formed but not representable.
     constexpr int number_overflow = 406;
     if (problem.id == number_overflow) {
       error_ = Error::out_of_range({}, {}, tracker_.token_start());
       return false;
     }
-    error_ = complete_ ? Error::trailing_characters(tracker_.last()) : Error::invalid_json(tracker_.last());
+    const Position position = tracker_.before(read);
+    error_ = complete_ ? Error::trailing_characters(position) : Error::invalid_json(position);
     return false;
   }
 

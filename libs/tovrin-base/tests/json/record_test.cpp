@@ -418,6 +418,9 @@ const ReadCase settings_cases[] = {
     {"RulesWrongType", R"({"storage_rules": {"merged": 1}})", json::ErrorKind::InvalidType},
     // Positional arrays.
     {"TopLevelArray", "[1]"},
+    {"TopLevelArrayLenientStaysLenient", R"([1, [], null, {}, null, 400.0, "system", null, {}, 0, [3, 2, 5], true])"},
+    {"TopLevelArrayStrictStaysStrict", R"([1, [], null, {}, null, 400.0, "System"])", json::ErrorKind::UnknownVariant,
+     "System"},
     {"TopLevelArrayTooLong", "[1, [], null, {}, null, 400.0, \"system\", null, {}, 0, [3, 2, 5], \"off\", {}, "
                              "8765, {}, [], 17]",
      json::ErrorKind::InvalidLength},
@@ -531,7 +534,7 @@ TEST(ReadRecord, ErrorTexts) {
                              "column 12"},
       {R"({"gitlab_callback_port": 65536})",
        "invalid value: integer `65536`, expected an unsigned 16-bit integer at line 1 column 26"},
-      {R"({"execution_limits": [3, 2]})", "invalid length 2, expected 3 elements at line 1 column 22"},
+      {R"({"execution_limits": [3, 2]})", "invalid length 2, expected 3 elements at line 1 column 27"},
       {"{} {}", "trailing characters at line 1 column 4"},
       {std::string_view(one_hundred_twenty_eight), "recursion limit exceeded at line 1 column 128"},
       {"{", "invalid JSON at line 1 column 1"},
@@ -751,6 +754,76 @@ TEST(ReadUnion, ExternallyTaggedForms) {
   EXPECT_EQ(unknown.error().problem(), "unknown variant `published`, expected one of `sending`, `created`, `linked`");
 }
 
+}  // namespace
+
+// A request format that refuses keys it does not know, except in one kind.
+namespace request {
+
+struct WorkerStatus {
+  std::optional<std::string> worker;
+};
+struct IssueList {
+  std::uint32_t page = 0;
+};
+struct WorkerInbox {};
+using Request = std::variant<WorkerStatus, IssueList, WorkerInbox>;
+
+}  // namespace request
+
+template <>
+struct json::Record<request::WorkerStatus> {
+  static constexpr std::string_view expected = "a worker status request";
+  static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;
+  static constexpr std::tuple fields{json::field("worker", &request::WorkerStatus::worker).omit_when_empty()};
+};
+template <>
+struct json::Record<request::IssueList> {
+  static constexpr std::string_view expected = "an issue list request";
+  static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;
+  static constexpr std::tuple fields{json::field("page", &request::IssueList::page)};
+};
+template <>
+struct json::Record<request::WorkerInbox> {
+  static constexpr std::string_view expected = "a worker inbox request";
+  static constexpr std::tuple<> fields{};
+};
+template <>
+struct json::Union<request::Request> {
+  static constexpr std::string_view expected = "a request";
+  static constexpr json::Tagging tagging = json::internally_tagged("command");
+  static constexpr std::string_view names[] = {"worker_status", "issue_list", "worker_inbox"};
+};
+
+namespace {
+
+TEST(ReadUnion, RefusedUnknownKeys) {
+  const ReadCase cases[] = {
+      {"StatusAlone", R"({"command":"worker_status"})"},
+      {"TagLast", R"({"page":2,"command":"issue_list"})"},
+      {"UnknownKey", R"({"command":"issue_list","page":2,"limit":5})", json::ErrorKind::UnknownField, "limit"},
+      {"OtherKindsKey", R"({"command":"worker_status","page":2})", json::ErrorKind::UnknownField, "page"},
+      {"InboxIgnoresKeys", R"({"command":"worker_inbox","anything":[1]})"},
+      {"PageNegative", R"({"command":"issue_list","page":-2})", json::ErrorKind::OutOfRange},
+      {"PageNull", R"({"command":"issue_list","page":null})", json::ErrorKind::InvalidType},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = json::read<request::Request>(c.text);
+    if (!c.error) {
+      EXPECT_TRUE(read) << read.error().message();
+      continue;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
+    EXPECT_EQ(read.error().key(), c.key);
+  }
+  auto unknown = json::read<request::Request>(R"({"command":"issue_list","limit":5})");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "unknown field `limit`, expected one of `page` at line 1 column 25");
+  EXPECT_EQ(json::write(request::Request{request::IssueList{2}}), R"({"command":"issue_list","page":2})");
+  EXPECT_EQ(json::write(request::Request{request::WorkerInbox{}}), R"({"command":"worker_inbox"})");
+}
+
 // ----------------------------------------------------------------------------------------------
 // Types with a reader of their own.
 
@@ -774,7 +847,101 @@ struct json::Codec<Label> {
   static void write(json::Writer& writer, const Label& value) { writer.string("#" + value.text); }
 };
 
+// A record whose array form is a legacy layout of its own: the codec reuses the declaration for
+// the object form and reads the array itself.
+struct Bot {
+  std::string id, slug;
+};
+
+template <>
+struct json::Record<Bot> {
+  static constexpr std::string_view expected = "a bot";
+  static constexpr std::tuple fields{json::field("id", &Bot::id), json::field("slug", &Bot::slug)};
+};
+
+template <>
+struct json::Codec<Bot> {
+  static constexpr std::string_view expected = "a bot";
+  static json::Result<void> read(const json::Value& value, Bot& out) {
+    if (!value.is_array()) return json::RecordCodec<Bot>::read_object(value, out);
+    auto legacy = json::from_value<std::tuple<std::string>>(value);
+    if (!legacy) return std::unexpected(json::Error::invalid_value("invalid bot entry", value.position()));
+    out = Bot{"legacy:" + json::write(*legacy), std::get<0>(*legacy)};
+    return {};
+  }
+  static void write(json::Writer& writer, const Bot& value) { json::RecordCodec<Bot>::write(writer, value); }
+};
+
+// An id with no empty value: its codec makes new values instead of filling a default one.
+class Id {
+ public:
+  static std::optional<Id> parse(std::string_view text) {
+    if (text.size() != 3) return std::nullopt;
+    return Id(std::string(text));
+  }
+  const std::string& text() const { return text_; }
+  friend auto operator<=>(const Id&, const Id&) = default;
+
+ private:
+  explicit Id(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+template <>
+struct json::Codec<Id> {
+  static constexpr std::string_view expected = "an id";
+  static json::Result<Id> read(const json::Value& value) {
+    const std::string* text = value.if_string();
+    if (!text) return std::unexpected(json::Error::invalid_type(expected, value));
+    std::optional<Id> id = Id::parse(*text);
+    if (!id) return std::unexpected(json::Error::invalid_value("invalid id", value.position()));
+    return *std::move(id);
+  }
+  static void write(json::Writer& writer, const Id& value) { writer.string(value.text()); }
+};
+
 namespace {
+
+TEST(Codec, TypesWithoutADefaultServeInContainers) {
+  auto list = json::read<std::vector<Id>>(R"(["abc", "def"])");
+  ASSERT_TRUE(list) << list.error().message();
+  EXPECT_EQ((*list)[1].text(), "def");
+  auto counts = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "def": 2})");
+  ASSERT_TRUE(counts) << counts.error().message();
+  EXPECT_EQ(json::write(*counts), R"({"abc":1,"def":2})");
+  auto set = json::read<std::set<Id>>(R"(["abc", "abc"])");
+  ASSERT_TRUE(set) << set.error().message();
+  EXPECT_EQ(set->size(), 1u);
+  auto one = json::read<std::optional<Id>>("null");
+  ASSERT_TRUE(one) << one.error().message();
+  EXPECT_FALSE(*one);
+  auto pairs = json::read<std::vector<std::pair<Id, std::string>>>(R"([["abc", "x"]])");
+  ASSERT_TRUE(pairs) << pairs.error().message();
+  EXPECT_EQ(json::write(*pairs), R"([["abc","x"]])");
+  auto single = json::read<Id>(R"("abc")");
+  ASSERT_TRUE(single) << single.error().message();
+
+  auto bad_key = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "toolong": 2})");
+  ASSERT_FALSE(bad_key);
+  EXPECT_EQ(bad_key.error().kind(), json::ErrorKind::InvalidValue);
+  EXPECT_EQ(bad_key.error().column(), 12u);
+  auto repeated_key = json::read<std::map<Id, std::uint64_t>>(R"({"abc": 1, "abc": 2})");
+  ASSERT_FALSE(repeated_key);
+  EXPECT_EQ(repeated_key.error().kind(), json::ErrorKind::DuplicateField);
+  EXPECT_EQ(repeated_key.error().key(), "abc");
+}
+
+TEST(Codec, OwnCodecReusesTheDeclaration) {
+  auto current = json::read<Bot>(R"({"slug": "triage", "id": "b1"})");
+  ASSERT_TRUE(current) << current.error().message();
+  EXPECT_EQ(current->id, "b1");
+  auto legacy = json::read<Bot>(R"(["triage"])");
+  ASSERT_TRUE(legacy) << legacy.error().message();
+  EXPECT_EQ(legacy->id, R"(legacy:["triage"])");
+  EXPECT_EQ(json::write(*legacy), R"({"id":"legacy:[\"triage\"]","slug":"triage"})");
+  EXPECT_EQ(json::read<Bot>(R"({"slug": "triage"})").error().key(), "id");
+  EXPECT_EQ(json::read<Bot>(R"(["a", "b"])").error().kind(), json::ErrorKind::InvalidValue);
+}
 
 TEST(Codec, OwnReadersServeAsValuesSetElementsAndMapKeys) {
   using Labels = std::map<Label, std::set<Label>>;
@@ -806,6 +973,56 @@ TEST(Codec, ToValueAndBack) {
   auto wrong = json::from_value<transcript::Message>(json::Value(json::Value::Object{}));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().message(), "missing field `kind`");
+}
+
+struct Choice {
+  std::optional<std::string> model;
+  std::optional<std::string> effort;
+};
+
+}  // namespace
+
+template <>
+struct json::Record<Choice> {
+  static constexpr std::string_view expected = "a model choice";
+  static constexpr std::tuple fields{json::field("model", &Choice::model).required(),
+                                     json::field("effort", &Choice::effort)};
+};
+
+namespace {
+
+TEST(ReadRecord, OptionalFieldsAreNoneWhenNullOrAbsentUnlessRequired) {
+  auto both = json::read<Choice>(R"({"model": null})");
+  ASSERT_TRUE(both) << both.error().message();
+  EXPECT_FALSE(both->model);
+  EXPECT_FALSE(both->effort);
+  EXPECT_EQ(json::write(*both), R"({"model":null,"effort":null})");
+  auto absent = json::read<Choice>(R"({"effort": "high"})");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().kind(), json::ErrorKind::MissingField);
+  EXPECT_EQ(absent.error().key(), "model");
+  auto pair = json::read<Choice>(R"(["m", "low"])");
+  ASSERT_TRUE(pair) << pair.error().message();
+  EXPECT_EQ(pair->effort, "low");
+}
+
+TEST(Codec, PairsAndTuplesAreArraysOfExactLength) {
+  using Entry = std::tuple<std::string, std::uint8_t, std::optional<settings::Theme>>;
+  auto read = json::read<std::vector<Entry>>(R"([["a", 1, "dark"], ["b", 2, null]])");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(std::get<2>((*read)[0]), settings::Theme::dark);
+  EXPECT_EQ(json::write(*read), R"([["a",1,"dark"],["b",2,null]])");
+  EXPECT_EQ(json::read<Entry>(R"(["a", 1])").error().kind(), json::ErrorKind::InvalidLength);
+  EXPECT_EQ(json::read<Entry>(R"(["a", 1, "Dark"])").error().key(), "Dark");
+  using Proposal = std::pair<std::string, std::string>;
+  EXPECT_EQ(json::read<Proposal>(R"(["s", "t", "u"])").error().kind(), json::ErrorKind::InvalidLength);
+  EXPECT_EQ(json::write(Proposal{"s", "t"}), R"(["s","t"])");
+}
+
+TEST(Codec, EnumerationNamesBothWays) {
+  EXPECT_EQ(json::name_of(settings::WindowMode::Fullscreen), "Fullscreen");
+  EXPECT_EQ(json::from_name<settings::WindowMode>("Maximized"), settings::WindowMode::Maximized);
+  EXPECT_EQ(json::from_name<settings::WindowMode>("maximized"), std::nullopt);
 }
 
 TEST(Codec, IntegersOfEveryWidthAreRangeChecked) {

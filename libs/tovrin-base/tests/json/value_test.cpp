@@ -41,6 +41,8 @@ const ParseCase parse_cases[] = {
     {"ControlCharacterInString", "\"a\tb\"", json::ErrorKind::InvalidJson},
     {"InvalidUtf8", "\"\xFF\"", json::ErrorKind::InvalidJson},
     {"NumberBeyondDouble", "[1e400]", json::ErrorKind::OutOfRange, {1, 2}},
+    {"ByteOrderMarkSkipped", "\xEF\xBB\xBF{}"},
+    {"ColumnsCountBytes", "\xEF\xBB\xBF{\"\xED\x95\x9C\" 1}", json::ErrorKind::InvalidJson, {1, 11}},
 };
 
 class Parse : public testing::TestWithParam<ParseCase> {};

@@ -30,6 +30,7 @@ enum class ErrorKind : std::uint8_t {
   RecursionLimitExceeded,  // the 128th level of nesting
   OutOfRange,              // a number that does not fit the target type
   InvalidValue,            // refused by a type's own reader; the text is that reader's
+  UnknownField,            // a key a record that refuses unknown keys does not declare (key() names it)
 };
 
 // The one error of the JSON layer. Callers branch on kind() and key(); message() is the
@@ -49,6 +50,8 @@ class Error {
   [[nodiscard]] static Error out_of_range(std::string_view number, std::string_view expected, Position position);
   // For readers of single types (a path, an id): `problem` is the whole fixed text, e.g. "invalid path value".
   [[nodiscard]] static Error invalid_value(std::string problem, Position position);
+  [[nodiscard]] static Error unknown_field(std::string_view key, std::span<const std::string_view> expected,
+                                           Position position);
 
   ErrorKind kind() const { return kind_; }
   // The field or variant name the error is about; empty for the other kinds.

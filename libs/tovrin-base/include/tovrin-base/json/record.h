@@ -31,32 +31,25 @@
 //
 // Types that read and write without a declaration: bool, every integer type (range-checked; a
 // fraction is refused), float and double, std::string, Value (any JSON, kept as given),
-// std::optional, std::vector, std::set (repeats collapse), std::array (exact length), std::pair
-// (a two-element array), std::map with string keys (or keys whose codec reads and writes strings).
+// std::optional, std::vector, std::set (repeats collapse), std::array (exact length), std::pair and
+// std::tuple (arrays of exactly their elements), std::map with string keys (or keys whose codec
+// reads and writes strings).
 // Declared: Record<T> (objects), Enum<T> (names as strings, also {"name": null}), Union<T> for a
 // std::variant (internally tagged by a key such as "kind", or externally tagged). Any other type
-// gets its own Codec<T> specialisation (see the end of this file).
+// gets its own Codec<T> specialisation (codec.h).
 
-#include "tovrin-base/json/error.h"
-#include "tovrin-base/json/value.h"
-#include "tovrin-base/json/writer.h"
+#include "tovrin-base/json/codec.h"
 
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <map>
 #include <optional>
-#include <set>
-#include <span>
-#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
-#include <vector>
 
 namespace tovrin_base::json {
 
@@ -65,27 +58,29 @@ namespace tovrin_base::json {
 
 // static constexpr std::string_view expected = "a window state";    // named in invalid-type texts
 // static constexpr std::tuple fields{json::field(…), …};            // in writing order
+// static constexpr json::UnknownKeys unknown_keys = json::UnknownKeys::Refuse;   // optional; Skip when absent
 template <class T>
 struct Record {};
+
+// What a record does with a key it does not declare. Refuse is for the few formats that must
+// reject them (requests); the tag key of an internally tagged union is never unknown to its
+// alternatives. Records that share an object through flatten() cannot refuse: neither the
+// flattening record nor what it flattens.
+enum class UnknownKeys : std::uint8_t { Skip, Refuse };
 
 // static constexpr std::string_view expected = "a theme";
 // static constexpr std::pair<T, std::string_view> values[] = {{T::system, "system"}, …};  // writing names
 template <class T>
 struct Enum {};
 
-// For a std::variant of declared records (or std::monostate):
+// For a std::variant of declared records (or std::monostate; an internally tagged alternative may
+// also be any type whose Codec has read_members(value, out[, tag_key]) and write_members(writer,
+// value), such as a box around a record):
 // static constexpr std::string_view expected = "a grant";
 // static constexpr Tagging tagging = json::internally_tagged("grant");   // or json::externally_tagged
 // static constexpr std::string_view names[] = {"exact", "prefix", …};      // one per alternative, in order
 template <class T>
 struct Union {};
-
-// The reader and writer of one type:
-//   static constexpr std::string_view expected;
-//   static Result<void> read(const Value& value, T& out);   // assigns the whole of `out` on success
-//   static void write(Writer& writer, const T& value);
-template <class T>
-struct Codec;
 
 // ----------------------------------------------------------------------------------------------
 // Fields.
@@ -93,11 +88,6 @@ struct Codec;
 enum class Presence : std::uint8_t { Required, Defaulted };
 enum class Omit : std::uint8_t { Never, WhenEmpty };
 enum class Leniency : std::uint8_t { Strict, Lenient };
-
-template <class T>
-inline constexpr bool is_optional_v = false;
-template <class T>
-inline constexpr bool is_optional_v<std::optional<T>> = true;
 
 template <class Owner, class T>
 struct Field {
@@ -182,333 +172,6 @@ concept DeclaredUnion = requires {
 };
 
 // ----------------------------------------------------------------------------------------------
-// Entry points.
-
-template <class T>
-[[nodiscard]] Result<T> from_value(const Value& value);
-// One whole text, strictly: malformed text anywhere, nesting at the 128th level and trailing
-// characters refuse it before any field is looked at.
-template <class T>
-[[nodiscard]] Result<T> read(std::string_view text);
-template <class T>
-[[nodiscard]] std::string write(const T& value, Style style = Style::Compact);
-template <class T>
-[[nodiscard]] Value to_value(const T& value);
-
-// ----------------------------------------------------------------------------------------------
-// Everything below is the machinery behind the declarations.
-
-namespace detail {
-
-template <class T>
-inline constexpr bool always_false_v = false;
-
-template <class V>
-constexpr bool is_empty(const V& value) {
-  if constexpr (is_optional_v<V>) {
-    return !value.has_value();
-  } else if constexpr (std::is_same_v<V, bool>) {
-    return !value;
-  } else if constexpr (std::is_arithmetic_v<V>) {
-    return value == V{};
-  } else if constexpr (std::is_same_v<V, Value>) {
-    return value.is_null();
-  } else if constexpr (requires { value.empty(); }) {
-    return value.empty();
-  } else {
-    static_assert(always_false_v<V>, "omit_when_empty() needs a value that can be empty");
-  }
-}
-
-// Calls `visit(std::integral_constant<std::size_t, I>)` for the runtime index `index` < N.
-template <std::size_t N, class Visit>
-decltype(auto) with_index(std::size_t index, Visit&& visit) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-    using R = decltype(visit(std::integral_constant<std::size_t, 0>{}));
-    if constexpr (std::is_void_v<R>) {
-      (void)((index == I ? (visit(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
-    } else {
-      R result{};
-      (void)((index == I ? (result = visit(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
-      return result;
-    }
-  }(std::make_index_sequence<N>{});
-}
-
-// Looks `name` up in `names`; names.size() when absent.
-std::size_t find_name(std::span<const std::string_view> names, std::string_view name);
-
-[[nodiscard]] Result<void> read_unsigned(const Value& value, std::uint64_t max, std::string_view expected,
-                                         std::uint64_t& out);
-[[nodiscard]] Result<void> read_signed(const Value& value, std::int64_t min, std::int64_t max,
-                                       std::string_view expected, std::int64_t& out);
-[[nodiscard]] Result<void> read_double(const Value& value, double& out);
-[[nodiscard]] Result<void> read_float(const Value& value, float& out);
-
-// For enumerations and externally tagged unions: the name of a "name" or {"name": …} form.
-struct NamedForm {
-  const std::string* name = nullptr;  // null: neither form
-  Position position;
-  const Value* payload = nullptr;     // the member's value in the object form; null in the string form
-};
-NamedForm named_form(const Value& value);
-
-template <class T>
-constexpr std::string_view integer_expected() {
-  constexpr bool is_signed = std::is_signed_v<T>;
-  switch (sizeof(T)) {
-    case 1: return is_signed ? "a signed 8-bit integer" : "an unsigned 8-bit integer";
-    case 2: return is_signed ? "a signed 16-bit integer" : "an unsigned 16-bit integer";
-    case 4: return is_signed ? "a signed 32-bit integer" : "an unsigned 32-bit integer";
-    default: return is_signed ? "a signed 64-bit integer" : "an unsigned 64-bit integer";
-  }
-}
-
-template <class Fields>
-inline constexpr std::size_t field_count_v = std::tuple_size_v<std::remove_cvref_t<Fields>>;
-
-}  // namespace detail
-
-// ----------------------------------------------------------------------------------------------
-// Codecs of the plain types.
-
-template <>
-struct Codec<bool> {
-  static constexpr std::string_view expected = "a boolean";
-  [[nodiscard]] static Result<void> read(const Value& value, bool& out) {
-    const bool* flag = value.if_bool();
-    if (!flag) return std::unexpected(Error::invalid_type(expected, value));
-    out = *flag;
-    return {};
-  }
-  static void write(Writer& writer, bool value) { writer.boolean(value); }
-};
-
-template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Codec<T> {
-  static constexpr std::string_view expected = detail::integer_expected<T>();
-  [[nodiscard]] static Result<void> read(const Value& value, T& out) {
-    if constexpr (std::is_signed_v<T>) {
-      std::int64_t number = 0;
-      auto read = detail::read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                                      expected, number);
-      if (!read) return read;
-      out = static_cast<T>(number);
-    } else {
-      std::uint64_t number = 0;
-      auto read = detail::read_unsigned(value, std::numeric_limits<T>::max(), expected, number);
-      if (!read) return read;
-      out = static_cast<T>(number);
-    }
-    return {};
-  }
-  static void write(Writer& writer, T value) {
-    if constexpr (std::is_signed_v<T>) {
-      writer.integer(value);
-    } else {
-      writer.unsigned_integer(value);
-    }
-  }
-};
-
-template <>
-struct Codec<double> {
-  static constexpr std::string_view expected = "a number";
-  [[nodiscard]] static Result<void> read(const Value& value, double& out) { return detail::read_double(value, out); }
-  static void write(Writer& writer, double value) { writer.number(value); }
-};
-
-template <>
-struct Codec<float> {
-  static constexpr std::string_view expected = "a number";
-  [[nodiscard]] static Result<void> read(const Value& value, float& out) { return detail::read_float(value, out); }
-  static void write(Writer& writer, float value) { writer.number(value); }
-};
-
-template <>
-struct Codec<std::string> {
-  static constexpr std::string_view expected = "a string";
-  [[nodiscard]] static Result<void> read(const Value& value, std::string& out) {
-    const std::string* text = value.if_string();
-    if (!text) return std::unexpected(Error::invalid_type(expected, value));
-    out = *text;
-    return {};
-  }
-  static void write(Writer& writer, const std::string& value) { writer.string(value); }
-};
-
-template <>
-struct Codec<Value> {
-  static constexpr std::string_view expected = "any JSON value";
-  [[nodiscard]] static Result<void> read(const Value& value, Value& out) {
-    out = value;
-    return {};
-  }
-  static void write(Writer& writer, const Value& value) { writer.value(value); }
-};
-
-template <class T>
-struct Codec<std::optional<T>> {
-  static constexpr std::string_view expected = Codec<T>::expected;
-  [[nodiscard]] static Result<void> read(const Value& value, std::optional<T>& out) {
-    if (value.is_null()) {
-      out.reset();
-      return {};
-    }
-    T inner{};
-    auto read = Codec<T>::read(value, inner);
-    if (!read) return read;
-    out = std::move(inner);
-    return {};
-  }
-  static void write(Writer& writer, const std::optional<T>& value) {
-    if (value) {
-      Codec<T>::write(writer, *value);
-    } else {
-      writer.null();
-    }
-  }
-};
-
-template <class T>
-struct Codec<std::vector<T>> {
-  static constexpr std::string_view expected = "an array";
-  [[nodiscard]] static Result<void> read(const Value& value, std::vector<T>& out) {
-    const Value::Array* elements = value.if_array();
-    if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    std::vector<T> result;
-    result.reserve(elements->size());
-    for (const Value& element : *elements) {
-      T item{};
-      auto read = Codec<T>::read(element, item);
-      if (!read) return read;
-      result.push_back(std::move(item));
-    }
-    out = std::move(result);
-    return {};
-  }
-  static void write(Writer& writer, const std::vector<T>& value) {
-    writer.begin_array();
-    for (const T& item : value) Codec<T>::write(writer, item);
-    writer.end_array();
-  }
-};
-
-template <class T>
-struct Codec<std::set<T>> {
-  static constexpr std::string_view expected = "an array";
-  [[nodiscard]] static Result<void> read(const Value& value, std::set<T>& out) {
-    const Value::Array* elements = value.if_array();
-    if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    std::set<T> result;
-    for (const Value& element : *elements) {
-      T item{};
-      auto read = Codec<T>::read(element, item);
-      if (!read) return read;
-      result.insert(std::move(item));
-    }
-    out = std::move(result);
-    return {};
-  }
-  static void write(Writer& writer, const std::set<T>& value) {
-    writer.begin_array();
-    for (const T& item : value) Codec<T>::write(writer, item);
-    writer.end_array();
-  }
-};
-
-template <class T, std::size_t N>
-struct Codec<std::array<T, N>> {
-  static constexpr std::string_view expected = "an array";
-  [[nodiscard]] static Result<void> read(const Value& value, std::array<T, N>& out) {
-    const Value::Array* elements = value.if_array();
-    if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    if (elements->size() != N) return std::unexpected(Error::invalid_length(elements->size(), N, value.position()));
-    std::array<T, N> result{};
-    for (std::size_t index = 0; index < N; ++index) {
-      auto read = Codec<T>::read((*elements)[index], result[index]);
-      if (!read) return read;
-    }
-    out = std::move(result);
-    return {};
-  }
-  static void write(Writer& writer, const std::array<T, N>& value) {
-    writer.begin_array();
-    for (const T& item : value) Codec<T>::write(writer, item);
-    writer.end_array();
-  }
-};
-
-template <class A, class B>
-struct Codec<std::pair<A, B>> {
-  static constexpr std::string_view expected = "an array";
-  [[nodiscard]] static Result<void> read(const Value& value, std::pair<A, B>& out) {
-    const Value::Array* elements = value.if_array();
-    if (!elements) return std::unexpected(Error::invalid_type(expected, value));
-    if (elements->size() != 2) return std::unexpected(Error::invalid_length(elements->size(), 2, value.position()));
-    std::pair<A, B> result{};
-    auto first = Codec<A>::read((*elements)[0], result.first);
-    if (!first) return first;
-    auto second = Codec<B>::read((*elements)[1], result.second);
-    if (!second) return second;
-    out = std::move(result);
-    return {};
-  }
-  static void write(Writer& writer, const std::pair<A, B>& value) {
-    writer.begin_array();
-    Codec<A>::write(writer, value.first);
-    Codec<B>::write(writer, value.second);
-    writer.end_array();
-  }
-};
-
-// Keys are strings, or any type whose codec reads from and writes a JSON string (an id).
-template <class K, class T>
-struct Codec<std::map<K, T>> {
-  static constexpr std::string_view expected = "an object";
-  [[nodiscard]] static Result<void> read(const Value& value, std::map<K, T>& out) {
-    const Value::Object* members = value.if_object();
-    if (!members) return std::unexpected(Error::invalid_type(expected, value));
-    std::map<K, T> result;
-    for (const Member& member : *members) {
-      K key{};
-      if constexpr (std::is_same_v<K, std::string>) {
-        key = member.key;
-      } else {
-        Value text(member.key);
-        text.set_positions(member.key_position, member.key_position);
-        auto read_key = Codec<K>::read(text, key);
-        if (!read_key) return read_key;
-      }
-      if (result.contains(key)) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
-      T item{};
-      auto read = Codec<T>::read(member.value, item);
-      if (!read) return read;
-      result.emplace(std::move(key), std::move(item));
-    }
-    out = std::move(result);
-    return {};
-  }
-  static void write(Writer& writer, const std::map<K, T>& value) {
-    writer.begin_object();
-    for (const auto& [key, item] : value) {
-      if constexpr (std::is_same_v<K, std::string>) {
-        writer.key(key);
-      } else {
-        Writer key_writer;
-        Codec<K>::write(key_writer, key);
-        Result<Value> text = parse(key_writer.text());
-        assert(text && text->is_string() && "a map key must write as a JSON string");
-        writer.key(*text->if_string());
-      }
-      Codec<T>::write(writer, item);
-    }
-    writer.end_object();
-  }
-};
-
-// ----------------------------------------------------------------------------------------------
 // Declared records.
 
 template <class T>
@@ -517,6 +180,15 @@ struct RecordCodec {
   static constexpr std::size_t field_count = detail::field_count_v<decltype(Record<T>::fields)>;
   static constexpr bool has_flattened = std::apply(
       [](const auto&... fields) { return (false || ... || fields.flattened); }, Record<T>::fields);
+  static constexpr UnknownKeys unknown_keys = [] {
+    if constexpr (requires { Record<T>::unknown_keys; }) {
+      return Record<T>::unknown_keys;
+    } else {
+      return UnknownKeys::Skip;
+    }
+  }();
+  static_assert(!(has_flattened && unknown_keys == UnknownKeys::Refuse),
+                "a record with a flattened member shares its object and cannot refuse unknown keys");
 
   // An object, or an array of the values in field order.
   [[nodiscard]] static Result<void> read(const Value& value, T& out) {
@@ -538,12 +210,18 @@ struct RecordCodec {
 
   // The declared keys of an object into `out`, whose other fields keep their values; keys
   // that are not declared are skipped, so a flattening record and this one share the object.
-  [[nodiscard]] static Result<void> read_members(const Value& value, T& out) {
-    const Value::Object& members = *value.if_object();
+  // `tag_key` is the key of the union this record is an alternative of, never unknown.
+  [[nodiscard]] static Result<void> read_members(const Value& value, T& out, std::string_view tag_key = {}) {
+    const Value::Object* members = value.if_object();
+    if (!members) return std::unexpected(Error::invalid_type(expected, value));
     std::array<bool, field_count> seen{};
-    for (const Member& member : members) {
+    for (const Member& member : *members) {
       const std::size_t index = find_key(member.key);
-      if (index == field_count) continue;
+      if (index == field_count) {
+        if (unknown_keys == UnknownKeys::Refuse && member.key != tag_key)
+          return std::unexpected(Error::unknown_field(member.key, keys, member.key_position));
+        continue;
+      }
       if (seen[index]) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
       seen[index] = true;
       auto read = detail::with_index<field_count>(index, [&](auto i) -> Result<void> {
@@ -599,6 +277,10 @@ struct RecordCodec {
     static constexpr auto field = std::get<I>(Record<T>::fields);
     using V = typename std::remove_cvref_t<decltype(field)>::value_type;
     if constexpr (field.flattened) {
+      if constexpr (DeclaredRecord<V>) {
+        static_assert(RecordCodec<V>::unknown_keys == UnknownKeys::Skip,
+                      "a flattened record shares its object and cannot refuse unknown keys");
+      }
       if constexpr (requires { Codec<V>::read_members(value, out.*field.member); }) {
         return Codec<V>::read_members(value, out.*field.member);
       } else {
@@ -690,10 +372,16 @@ struct EnumCodec {
 template <DeclaredEnum T>
 struct Codec<T> : EnumCodec<T> {};
 
-// The stored name of a declared enumeration value ("dark").
+// The stored name of a declared enumeration value ("dark"), and back (for text columns).
 template <DeclaredEnum T>
 std::string_view name_of(T value) {
   return EnumCodec<T>::name(value);
+}
+template <DeclaredEnum T>
+std::optional<T> from_name(std::string_view name) {
+  const std::size_t index = detail::find_name(EnumCodec<T>::names, name);
+  if (index == EnumCodec<T>::count) return std::nullopt;
+  return Enum<T>::values[index].first;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -726,7 +414,6 @@ struct UnionCodec<std::variant<A...>> {
     if constexpr (tag.empty()) {
       return read_external(value, out);
     } else {
-      if (!value.is_object()) return std::unexpected(Error::invalid_type(expected, value));
       return read_members(value, out);
     }
   }
@@ -735,8 +422,10 @@ struct UnionCodec<std::variant<A...>> {
   [[nodiscard]] static Result<void> read_members(const Value& value, T& out)
     requires(!tag.empty())
   {
+    const Value::Object* members = value.if_object();
+    if (!members) return std::unexpected(Error::invalid_type(expected, value));
     const Member* tag_member = nullptr;
-    for (const Member& member : *value.if_object()) {
+    for (const Member& member : *members) {
       if (member.key != tag) continue;
       if (tag_member) return std::unexpected(Error::duplicate_field(member.key, member.key_position));
       tag_member = &member;
@@ -749,7 +438,10 @@ struct UnionCodec<std::variant<A...>> {
     return detail::with_index<count>(index, [&](auto i) -> Result<void> {
       using Alternative = std::variant_alternative_t<decltype(i)::value, T>;
       Alternative alternative{};
-      if constexpr (!std::is_same_v<Alternative, std::monostate>) {
+      if constexpr (requires { Codec<Alternative>::read_members(value, alternative, tag); }) {
+        auto read = Codec<Alternative>::read_members(value, alternative, tag);
+        if (!read) return read;
+      } else if constexpr (!std::is_same_v<Alternative, std::monostate>) {
         auto read = Codec<Alternative>::read_members(value, alternative);
         if (!read) return read;
       }
@@ -821,39 +513,5 @@ struct UnionCodec<std::variant<A...>> {
 template <class... A>
   requires DeclaredUnion<std::variant<A...>>
 struct Codec<std::variant<A...>> : UnionCodec<std::variant<A...>> {};
-
-// ----------------------------------------------------------------------------------------------
-// Entry points.
-
-template <class T>
-Result<T> from_value(const Value& value) {
-  T out{};
-  auto read = Codec<T>::read(value, out);
-  if (!read) return std::unexpected(std::move(read).error());
-  return out;
-}
-
-template <class T>
-Result<T> read(std::string_view text) {
-  Result<Value> value = parse(text);
-  if (!value) return std::unexpected(std::move(value).error());
-  return from_value<T>(*value);
-}
-
-template <class T>
-std::string write(const T& value, Style style) {
-  Writer writer(style);
-  Codec<T>::write(writer, value);
-  return std::move(writer).take();
-}
-
-template <class T>
-Value to_value(const T& value) {
-  Result<Value> parsed = parse(write(value));
-  assert(parsed && "the writer's own text always reads back");
-  if (!parsed) return Value{};
-  clear_positions(*parsed);
-  return std::move(*parsed);
-}
 
 }  // namespace tovrin_base::json

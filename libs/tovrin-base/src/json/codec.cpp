@@ -1,4 +1,4 @@
-#include "tovrin-base/json/record.h"
+#include "tovrin-base/json/codec.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,214 @@
+#include "app_folders.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace tovrin_desktop::app_folders {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* application_name = "Tovrin";
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<fs::path> home_folder() {
+  if (auto home = variable("HOME"); home && !home->empty()) return fs::path(*home);
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return std::nullopt;
+  }
+  if (found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
+  return fs::path(found->pw_dir);
+}
+
+// The XDG rule: a variable that is unset, empty or relative is ignored.
+fs::path xdg_folder(const std::optional<std::string>& value, const fs::path& fallback) {
+  if (value && !value->empty() && fs::path(*value).is_absolute()) return fs::path(*value);
+  return fallback;
+}
+
+// Absolute against `current`, dropping only "." components and repeated separators: ".." and
+// links stay as the user wrote them.
+fs::path made_absolute(const fs::path& given, const fs::path& current) {
+  const fs::path joined = given.is_absolute() ? given : current / given;
+  fs::path result = joined.root_path();
+  for (const fs::path& component : joined.relative_path()) {
+    if (component.empty() || component == ".") continue;
+    result /= component;
+  }
+  return result;
+}
+
+// Creates every missing folder of `path`, each private: the data and cache folders hold every
+// transcript. Existing folders are left as they are.
+std::expected<void, IoError> create_private_folders(const fs::path& path) {
+  fs::path prefix;
+  for (const fs::path& component : path) {
+    prefix /= component;
+    if (component.empty() || prefix == prefix.root_path()) continue;
+    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+    const std::error_code error = last_error();
+    struct stat status{};
+    if (error == std::errc::file_exists && ::stat(prefix.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+    return std::unexpected(IoError(error));
+  }
+  return {};
+}
+
+std::expected<void, IoError> rename_without_replacing(const fs::path& source, const fs::path& destination) {
+#if defined(__linux__)
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
+#else
+  if (::renamex_np(source.c_str(), destination.c_str(), RENAME_EXCL) == 0) return {};
+#endif
+  return std::unexpected(IoError(last_error()));
+}
+
+bool exists_following_links(const fs::path& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+bool exists_itself(const fs::path& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+IoError IoError::empty_source_path() {
+  return IoError(std::make_error_code(std::errc::invalid_argument), "empty source path");
+}
+
+std::string IoError::message() const { return text_.empty() ? code_.message() : text_; }
+
+std::optional<AppFolders> AppFolders::for_user() {
+  std::error_code error;
+  fs::path current = fs::current_path(error);
+  return for_environment(Environment{
+      .data_dir = variable(data_dir_variable),
+      .home = home_folder(),
+      .xdg_data_home = variable("XDG_DATA_HOME"),
+      .xdg_cache_home = variable("XDG_CACHE_HOME"),
+      .current_folder = error ? std::nullopt : std::optional<fs::path>(std::move(current)),
+  });
+}
+
+std::optional<AppFolders> AppFolders::for_environment(const Environment& environment) {
+  if (!environment.home) return std::nullopt;
+  const fs::path& home = *environment.home;
+
+  if (environment.data_dir && !environment.data_dir->empty()) {
+    const fs::path given(*environment.data_dir);
+    if (!given.is_absolute() && !environment.current_folder) return std::nullopt;
+    fs::path data = made_absolute(given, environment.current_folder.value_or(fs::path("/")));
+    fs::path cache = data / "cache";
+    return AppFolders{.data = std::move(data), .cache = std::move(cache), .previous = nullptr};
+  }
+
+  return AppFolders{
+      .data = xdg_folder(environment.xdg_data_home, home / ".local" / "share") / application_name,
+      .cache = xdg_folder(environment.xdg_cache_home, home / ".cache") / application_name,
+      .previous = nullptr,
+  };
+}
+
+fs::path AppFolders::settings() const {
+  fs::path current = data / settings_file_name;
+  if (previous && is_absent(current)) {
+    fs::path earlier = previous->settings();
+    if (!is_absent(earlier)) return earlier;
+  }
+  return current;
+}
+
+std::expected<void, IoError> AppFolders::adopt_old_files() const {
+  if (!previous) return {};
+  auto settings_moved = relocate(previous->data / settings_file_name, data / settings_file_name);
+  auto updates_moved = relocate(previous->cache / "updates", cache / "updates");
+  // Only empty folders go; anything left behind (an old store, a file that was not moved) stays.
+  ::rmdir(previous->data.c_str());
+  ::rmdir(previous->cache.c_str());
+  if (!settings_moved) return settings_moved;
+  return updates_moved;
+}
+
+std::expected<void, IoError> relocate(const fs::path& source, const fs::path& destination) {
+  struct stat status{};
+  if (::lstat(source.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(IoError(last_error()));
+  }
+
+  if (S_ISDIR(status.st_mode)) {
+    if (auto created = create_private_folders(destination); !created) return created;
+    std::error_code error;
+    fs::directory_iterator entries(source, error);
+    if (error) {
+      if (error == std::errc::no_such_file_or_directory) return {};
+      return std::unexpected(IoError(error));
+    }
+    for (fs::directory_iterator end; entries != end; entries.increment(error)) {
+      const fs::path entry = entries->path();
+      if (auto moved = relocate(entry, destination / entry.filename()); !moved) return moved;
+    }
+    if (error) return std::unexpected(IoError(error));
+    ::rmdir(source.c_str());                    // fails, as it should, when an entry stayed behind
+    return {};
+  }
+
+  if (exists_itself(destination)) return {};   // the newer item wins; the old one stays put
+  if (destination.has_parent_path()) {
+    if (auto created = create_private_folders(destination.parent_path()); !created) return created;
+  }
+  if (source.empty()) return std::unexpected(IoError::empty_source_path());
+  std::error_code error;
+  const fs::path absolute_source = fs::absolute(source, error);
+  if (error) return std::unexpected(IoError(error));
+  auto moved = rename_without_replacing(absolute_source, destination);
+  if (moved) return {};
+  // Another process may have moved the same item a moment earlier.
+  if (!exists_following_links(absolute_source) && exists_following_links(destination)) return {};
+  return moved;
+}
+
+std::optional<fs::path> broken_link(const fs::path& path) {
+  fs::path candidate = path;
+  while (!candidate.empty()) {
+    struct stat status{};
+    if (::lstat(candidate.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      struct stat target{};
+      // Only a definite "not there" counts; a link that cannot be checked is passed over.
+      if (::stat(candidate.c_str(), &target) != 0 && (errno == ENOENT || errno == ENOTDIR)) return candidate;
+    }
+    fs::path parent = candidate.parent_path();
+    if (parent == candidate) break;
+    candidate = std::move(parent);
+  }
+  return std::nullopt;
+}
+
+bool is_absent(const fs::path& path) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) == 0) return false;
+  if (errno == ENOENT || errno == ENOTDIR) return !broken_link(path);
+  return false;
+}
+
+}  // namespace tovrin_desktop::app_folders

@@ -1,0 +1,883 @@
+#include "tovrin-gui/layout/layout_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <deque>
+#include <utility>
+
+// NOTES ON THE ALGORITHM
+//
+// The flex layout of CSS (Flexible Box Layout, section 9) for the subset in style.h, written around
+// one question a parent asks a child: "given these fixed sizes (known), this room (available) and
+// this containing size for percentages, how big is your border box?", optionally followed by
+// "... and place your children" (perform). Every call is cached per node for the frame.
+//
+// Where CSS distinguishes definite from indefinite sizes, widths are definite whenever they are known
+// (block layout always knows its width), while a known height is definite only when it comes from the
+// style, from a definite flex container's main size, or from stretching; `height_definite` carries
+// that flag down to the child so its children's percentages resolve like the browser's.
+//
+// Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
+// put at its parent's padding-box start on that axis, not at its static position.
+
+namespace gui::layout {
+
+namespace {
+
+using OptF = std::optional<float>;
+
+struct Request {
+  Size<OptF> known{};        // border-box sizes fixed by the parent
+  Size<OptF> parent_size{};  // the containing block's size where definite, for percentages
+  Size<AvailableSpace> available{};  // room for the margin box
+  bool height_definite = false;      // known.height counts as definite for the node's children
+  bool perform = false;
+};
+
+struct CacheKey {
+  Size<OptF> known{};
+  Size<OptF> parent_size{};
+  Size<AvailableSpace> available{};
+  bool height_definite = false;
+  bool operator==(const CacheKey&) const = default;
+};
+
+struct CacheEntry {
+  CacheKey key{};
+  Size<float> size{};
+};
+
+constexpr std::size_t cache_slots = 6;
+
+OptF resolve(Dimension d, OptF basis) {
+  switch (d.kind) {
+    case Dimension::Kind::Auto: return std::nullopt;
+    case Dimension::Kind::Pixels: return d.value;
+    case Dimension::Kind::Fraction:
+      if (basis) return *basis * d.value;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Size<OptF> resolve(const Size<Dimension>& d, const Size<OptF>& basis) {
+  return {resolve(d.width, basis.width), resolve(d.height, basis.height)};
+}
+
+// As CSS: a minimum beats a maximum.
+float clamp_to(float v, OptF min, OptF max) {
+  if (max && v > *max) v = *max;
+  if (min && v < *min) v = *min;
+  return v;
+}
+
+OptF clamp_opt(OptF v, OptF min, OptF max) {
+  if (!v) return v;
+  return clamp_to(*v, min, max);
+}
+
+AvailableSpace shrink_space(AvailableSpace a, float by) {
+  if (!a.is_definite()) return a;
+  return AvailableSpace::definite(std::max(0.0f, a.value - by));
+}
+
+bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool is_reverse(FlexDirection d) {
+  return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+}
+
+template <class T>
+T& main_of(Size<T>& s, bool row) {
+  return row ? s.width : s.height;
+}
+template <class T>
+T& cross_of(Size<T>& s, bool row) {
+  return row ? s.height : s.width;
+}
+template <class T>
+const T& main_of(const Size<T>& s, bool row) {
+  return row ? s.width : s.height;
+}
+template <class T>
+const T& cross_of(const Size<T>& s, bool row) {
+  return row ? s.height : s.width;
+}
+
+template <class T>
+Size<T> make_size(bool row, T main, T cross) {
+  return row ? Size<T>{main, cross} : Size<T>{cross, main};
+}
+
+Edges<float> padding_border(const Style& s) {
+  return {s.padding.top + s.border.top, s.padding.right + s.border.right,
+          s.padding.bottom + s.border.bottom, s.padding.left + s.border.left};
+}
+
+Size<float> horizontal_vertical(const Edges<float>& e) {
+  return {e.left + e.right, e.top + e.bottom};
+}
+
+AlignItems used_alignment(AlignSelf self, AlignItems items) {
+  switch (self) {
+    case AlignSelf::Auto: return items;
+    case AlignSelf::Stretch: return AlignItems::Stretch;
+    case AlignSelf::FlexStart: return AlignItems::FlexStart;
+    case AlignSelf::FlexEnd: return AlignItems::FlexEnd;
+    case AlignSelf::Center: return AlignItems::Center;
+  }
+  return items;
+}
+
+struct FlexItem {
+  NodeId id = 0;
+  Size<OptF> size{};  // resolved preferred border-box size
+  Size<OptF> min{};
+  Size<OptF> max{};
+  Edges<float> margin{};
+  Size<float> margin_sum{};
+  Size<float> pb_sum{};
+  AlignItems align = AlignItems::Stretch;
+  float grow = 0;
+  float shrink = 1;
+
+  float flex_base = 0;
+  float min_main = 0;
+  OptF max_main;
+  float hypothetical_main = 0;
+  float target_main = 0;
+  float violation = 0;
+  bool frozen = false;
+
+  float hypothetical_cross = 0;
+  float target_cross = 0;
+  bool cross_definite = false;
+  float offset_main = 0;   // margin-box start from the line's main start
+  float offset_cross = 0;  // margin-box start from the line's cross start
+};
+
+struct FlexLine {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  float cross = 0;
+  float offset = 0;
+};
+
+struct Scratch {
+  std::vector<FlexItem> items;
+  std::vector<FlexLine> lines;
+};
+
+}  // namespace
+
+struct LayoutTree::Node {
+  Style style;
+  std::uint32_t first_child = 0;
+  std::uint32_t child_count = 0;
+  MeasureFn measure;
+  bool measured = false;
+  Layout layout;
+  std::array<CacheEntry, cache_slots> cache{};
+  std::uint8_t cache_count = 0;
+  std::uint8_t cache_next = 0;
+  bool has_performed = false;
+  CacheKey performed{};
+};
+
+class FlexAlgorithm {
+ public:
+  explicit FlexAlgorithm(LayoutTree& tree) : tree_(tree) {}
+
+  Size<float> compute(NodeId id, const Request& req) {
+    auto& node = tree_.nodes_[id];
+    const CacheKey key{req.known, req.parent_size, req.available, req.height_definite};
+    if (req.perform) {
+      if (node.has_performed && node.performed == key) return node.layout.size;
+    } else {
+      for (std::size_t i = 0; i < node.cache_count; ++i) {
+        if (node.cache[i].key == key) return node.cache[i].size;
+      }
+    }
+
+    Size<float> result{};
+    if (node.style.display == Display::None) {
+      if (req.perform) hide(id);
+    } else if (node.measured) {
+      result = compute_measured(id, req);
+    } else {
+      result = compute_flex(id, req);
+    }
+
+    auto& stored = tree_.nodes_[id];
+    if (req.perform) {
+      stored.layout.size = result;
+      stored.has_performed = true;
+      stored.performed = key;
+    }
+    stored.cache[stored.cache_next] = {key, result};
+    stored.cache_next = static_cast<std::uint8_t>((stored.cache_next + 1) % cache_slots);
+    stored.cache_count = static_cast<std::uint8_t>(std::min<std::size_t>(stored.cache_count + 1, cache_slots));
+    return result;
+  }
+
+  void hide(NodeId id) {
+    auto& node = tree_.nodes_[id];
+    node.layout = {};
+    node.has_performed = false;
+    for (std::uint32_t i = 0; i < node.child_count; ++i) hide(tree_.child_ids_[node.first_child + i]);
+  }
+
+ private:
+  Scratch& scratch() {
+    if (depth_ >= scratch_.size()) scratch_.emplace_back();
+    return scratch_[depth_];
+  }
+
+  // The preferred border-box size of a box from its style and the sizes its parent fixed.
+  struct BoxSizes {
+    Edges<float> pb{};
+    Size<float> pb_sum{};
+    Size<OptF> style_size{};
+    Size<OptF> min{};
+    Size<OptF> max{};
+    Size<OptF> node_size{};
+  };
+
+  static BoxSizes box_sizes(const Style& s, const Request& req) {
+    BoxSizes b;
+    b.pb = padding_border(s);
+    b.pb_sum = horizontal_vertical(b.pb);
+    b.style_size = resolve(s.size, req.parent_size);
+    b.min = resolve(s.min_size, req.parent_size);
+    b.max = resolve(s.max_size, req.parent_size);
+    auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
+      if (known) return std::max(*known, pb);
+      if (style) return std::max(clamp_to(*style, min, max), pb);
+      return std::nullopt;
+    };
+    b.node_size = {pick(req.known.width, b.style_size.width, b.min.width, b.max.width, b.pb_sum.width),
+                   pick(req.known.height, b.style_size.height, b.min.height, b.max.height, b.pb_sum.height)};
+    return b;
+  }
+
+  Size<float> compute_measured(NodeId id, const Request& req) {
+    const Style& s = tree_.nodes_[id].style;
+    const BoxSizes b = box_sizes(s, req);
+    if (b.node_size.width && b.node_size.height) return {*b.node_size.width, *b.node_size.height};
+
+    const Size<float> margin = horizontal_vertical(s.margin);
+    Size<OptF> known_content{};
+    if (b.node_size.width) known_content.width = *b.node_size.width - b.pb_sum.width;
+    if (b.node_size.height) known_content.height = *b.node_size.height - b.pb_sum.height;
+    Size<AvailableSpace> available{shrink_space(req.available.width, margin.width + b.pb_sum.width),
+                                   shrink_space(req.available.height, margin.height + b.pb_sum.height)};
+    if (known_content.width) available.width = AvailableSpace::definite(*known_content.width);
+    if (known_content.height) available.height = AvailableSpace::definite(*known_content.height);
+
+    ++tree_.measure_calls_;
+    const Size<float> content = tree_.nodes_[id].measure(known_content, available);
+    auto finish = [](OptF fixed, float measured, float pb, OptF min, OptF max) {
+      if (fixed) return *fixed;
+      return std::max(clamp_to(measured + pb, min, max), pb);
+    };
+    return {finish(b.node_size.width, content.width, b.pb_sum.width, b.min.width, b.max.width),
+            finish(b.node_size.height, content.height, b.pb_sum.height, b.min.height, b.max.height)};
+  }
+
+  // Asks a flex item for its border-box size without placing anything.
+  Size<float> measure_item(const FlexItem& item, Size<OptF> known, Size<AvailableSpace> available,
+                           Size<OptF> container_inner, bool height_definite) {
+    ++depth_;
+    const Size<float> s =
+        compute(item.id, Request{known, container_inner, available, height_definite && known.height, false});
+    --depth_;
+    return s;
+  }
+
+  Size<float> compute_flex(NodeId id, const Request& req) {
+    const Style& s = tree_.nodes_[id].style;
+    const BoxSizes b = box_sizes(s, req);
+    if (!req.perform && b.node_size.width && b.node_size.height) {
+      return {*b.node_size.width, *b.node_size.height};
+    }
+    const bool row = is_row(s.flex_direction);
+    const bool reverse = is_reverse(s.flex_direction);
+    const bool wrap = s.flex_wrap == FlexWrap::Wrap;
+    const Size<float> margin = horizontal_vertical(s.margin);
+    const float gap_main = main_of(s.gap, row);
+    const float gap_cross = cross_of(s.gap, row);
+
+    // The size children's percentages resolve against: widths whenever known, heights only when
+    // definite.
+    const bool height_definite = b.style_size.height.has_value() || (req.known.height && req.height_definite);
+    Size<OptF> inner{};
+    if (b.node_size.width) inner.width = *b.node_size.width - b.pb_sum.width;
+    if (b.node_size.height && height_definite) inner.height = *b.node_size.height - b.pb_sum.height;
+
+    auto inner_available = [&](AvailableSpace offered, OptF node, OptF max, float margin_sum, float pb) {
+      if (node) return AvailableSpace::definite(*node - pb);
+      AvailableSpace a = shrink_space(offered, margin_sum + pb);
+      if (a.is_definite() && max) a.value = std::min(a.value, std::max(0.0f, *max - pb));
+      return a;
+    };
+    const Size<AvailableSpace> available{
+        inner_available(req.available.width, b.node_size.width, b.max.width, margin.width, b.pb_sum.width),
+        inner_available(req.available.height, b.node_size.height, b.max.height, margin.height, b.pb_sum.height)};
+
+    Scratch& sc = scratch();
+    sc.items.clear();
+    sc.lines.clear();
+    auto& items = sc.items;
+
+    const auto& node = tree_.nodes_[id];
+    const std::uint32_t first_child = node.first_child;
+    const std::uint32_t child_count = node.child_count;
+    for (std::uint32_t i = 0; i < child_count; ++i) {
+      const NodeId child = tree_.child_ids_[first_child + i];
+      const Style& cs = tree_.nodes_[child].style;
+      if (cs.display == Display::None || cs.position == Position::Absolute) continue;
+      FlexItem item;
+      item.id = child;
+      item.size = resolve(cs.size, inner);
+      item.min = resolve(cs.min_size, inner);
+      item.max = resolve(cs.max_size, inner);
+      item.margin = cs.margin;
+      item.margin_sum = horizontal_vertical(cs.margin);
+      item.pb_sum = horizontal_vertical(padding_border(cs));
+      item.align = used_alignment(cs.align_self, s.align_items);
+      item.grow = cs.flex_grow;
+      item.shrink = cs.flex_shrink;
+      items.push_back(item);
+    }
+
+    const OptF container_main = main_of(b.node_size, row);
+    const OptF container_cross = cross_of(b.node_size, row);
+    const AvailableSpace available_cross = cross_of(available, row);
+    const OptF inner_main = main_of(inner, row);
+    const bool main_definite = inner_main.has_value();
+
+    // The cross size an item is measured at before the lines exist: its own, or the container's
+    // when it will be stretched across a single definite line.
+    auto early_cross = [&](const FlexItem& item) -> OptF {
+      if (const OptF c = cross_of(item.size, row)) {
+        return std::max(clamp_to(*c, cross_of(item.min, row), cross_of(item.max, row)), cross_of(item.pb_sum, row));
+      }
+      if (!wrap && item.align == AlignItems::Stretch && container_cross) {
+        const float line = *container_cross - cross_of(b.pb_sum, row);
+        return std::max(clamp_to(line - cross_of(item.margin_sum, row), cross_of(item.min, row), cross_of(item.max, row)),
+                        cross_of(item.pb_sum, row));
+      }
+      return std::nullopt;
+    };
+    // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
+    // in a definite container, and a column item's width.
+    auto early_cross_definite = [](const FlexItem&) { return true; };
+    auto measure_main = [&](std::size_t index, AvailableSpace main_space) {
+      const FlexItem& item = items[index];
+      const OptF cross = early_cross(item);
+      Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
+      const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
+      const Size<float> measured = measure_item(item, known, space, inner, early_cross_definite(item));
+      return main_of(measured, row);
+    };
+
+    // Flex base sizes, hypothetical main sizes and automatic minimums.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      FlexItem& item = items[i];
+      const Style& cs = tree_.nodes_[item.id].style;
+      const float pb_main = main_of(item.pb_sum, row);
+      OptF basis = resolve(cs.flex_basis, inner_main);
+      if (!basis && cs.flex_basis.is_auto()) basis = main_of(item.size, row);
+      float flex_base = basis ? *basis : measure_main(i, AvailableSpace::max_content());
+      FlexItem& it = items[i];
+      it.flex_base = std::max(flex_base, pb_main);
+
+      it.max_main = main_of(it.max, row);
+      const Dimension min_style = row ? cs.min_size.width : cs.min_size.height;
+      const Overflow overflow_main = row ? cs.overflow.x : cs.overflow.y;
+      if (!min_style.is_auto()) {
+        it.min_main = main_of(it.min, row).value_or(0.0f);
+      } else if (overflow_main != Overflow::Visible) {
+        it.min_main = 0;
+      } else {
+        float content = measure_main(i, AvailableSpace::min_content());
+        FlexItem& again = items[i];
+        if (again.max_main) content = std::min(content, *again.max_main);
+        if (const OptF specified = main_of(again.size, row)) content = std::min(content, *specified);
+        again.min_main = content;
+      }
+      FlexItem& done = items[i];
+      done.hypothetical_main = std::max(clamp_to(done.flex_base, done.min_main, done.max_main), pb_main);
+    }
+
+    // The container's inner main size.
+    float main_size = 0;
+    if (container_main) {
+      main_size = *container_main - main_of(b.pb_sum, row);
+    } else {
+      if (row) {
+        const AvailableSpace offered = main_of(available, row);
+        auto intrinsic = [&](AvailableSpace kind) {
+          float sum = 0;
+          float largest = 0;
+          for (std::size_t i = 0; i < items.size(); ++i) {
+            const float c = contribution(items, i, kind, inner, available_cross, row, early_cross(items[i]),
+                                         early_cross_definite(items[i]));
+            sum += c;
+            largest = std::max(largest, c);
+          }
+          if (!items.empty()) sum += gap_main * static_cast<float>(items.size() - 1);
+          return (wrap && kind.kind == AvailableSpace::Kind::MinContent) ? largest : sum;
+        };
+        if (offered.kind == AvailableSpace::Kind::MinContent) {
+          main_size = intrinsic(AvailableSpace::min_content());
+        } else if (offered.kind == AvailableSpace::Kind::MaxContent) {
+          main_size = intrinsic(AvailableSpace::max_content());
+        } else {
+          const float most = intrinsic(AvailableSpace::max_content());
+          const float least = intrinsic(AvailableSpace::min_content());
+          main_size = std::max(least, std::min(most, offered.value));
+        }
+      } else {
+        for (const FlexItem& item : items) main_size += item.hypothetical_main + main_of(item.margin_sum, row);
+        if (!items.empty()) main_size += gap_main * static_cast<float>(items.size() - 1);
+      }
+      const float pb_main = main_of(b.pb_sum, row);
+      main_size = std::max(clamp_to(main_size + pb_main, main_of(b.min, row), main_of(b.max, row)), pb_main) - pb_main;
+    }
+
+    // Lines.
+    auto& lines = sc.lines;
+    {
+      FlexLine line;
+      float used = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const float outer = items[i].hypothetical_main + main_of(items[i].margin_sum, row);
+        if (wrap && i > line.begin && used + gap_main + outer > main_size + 0.001f) {
+          line.end = i;
+          lines.push_back(line);
+          line = FlexLine{};
+          line.begin = i;
+          used = outer;
+        } else {
+          used += (i > line.begin ? gap_main : 0.0f) + outer;
+        }
+      }
+      line.end = items.size();
+      if (!items.empty()) lines.push_back(line);
+    }
+
+    for (const FlexLine& line : lines) resolve_flexible_lengths(items, line, main_size, gap_main, row);
+
+    // Hypothetical cross sizes.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      FlexItem& item = items[i];
+      const float pb_cross = cross_of(item.pb_sum, row);
+      const OptF min_cross = cross_of(item.min, row);
+      const OptF max_cross = cross_of(item.max, row);
+      if (const OptF c = cross_of(item.size, row)) {
+        item.hypothetical_cross = std::max(clamp_to(*c, min_cross, max_cross), pb_cross);
+        item.cross_definite = true;
+        continue;
+      }
+      const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
+      const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
+      const Size<float> measured = measure_item(item, known, space, inner, !row && main_definite);
+      FlexItem& again = items[i];
+      again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
+    }
+
+    // Line cross sizes and the container's inner cross size.
+    const float pb_cross = cross_of(b.pb_sum, row);
+    float cross_size = 0;
+    for (FlexLine& line : lines) {
+      line.cross = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        line.cross = std::max(line.cross, items[i].hypothetical_cross + cross_of(items[i].margin_sum, row));
+      }
+    }
+    if (!wrap) {
+      if (container_cross) {
+        cross_size = *container_cross - pb_cross;
+      } else {
+        const float content = lines.empty() ? 0.0f : lines.front().cross;
+        cross_size = std::max(clamp_to(content + pb_cross, cross_of(b.min, row), cross_of(b.max, row)), pb_cross) - pb_cross;
+      }
+      if (!lines.empty()) lines.front().cross = cross_size;
+    } else {
+      float sum = 0;
+      for (const FlexLine& line : lines) sum += line.cross;
+      if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
+      if (container_cross) {
+        cross_size = *container_cross - pb_cross;
+      } else {
+        cross_size = std::max(clamp_to(sum + pb_cross, cross_of(b.min, row), cross_of(b.max, row)), pb_cross) - pb_cross;
+      }
+      if (s.align_content == AlignContent::Stretch && cross_size > sum && !lines.empty()) {
+        const float extra = (cross_size - sum) / static_cast<float>(lines.size());
+        for (FlexLine& line : lines) line.cross += extra;
+      }
+    }
+
+    // Used cross sizes: stretched items fill their line and count as definite.
+    for (const FlexLine& line : lines) {
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        if (item.align == AlignItems::Stretch && !cross_of(item.size, row)) {
+          item.target_cross = std::max(clamp_to(line.cross - cross_of(item.margin_sum, row), cross_of(item.min, row),
+                                                cross_of(item.max, row)),
+                                       cross_of(item.pb_sum, row));
+          item.cross_definite = true;
+        } else {
+          item.target_cross = item.hypothetical_cross;
+        }
+      }
+    }
+
+    const Size<float> border_box{row ? main_size + b.pb_sum.width : cross_size + b.pb_sum.width,
+                                 row ? cross_size + b.pb_sum.height : main_size + b.pb_sum.height};
+    if (!req.perform) return border_box;
+
+    // Main-axis alignment.
+    for (const FlexLine& line : lines) {
+      float used = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        used += items[i].target_main + main_of(items[i].margin_sum, row);
+      }
+      const std::size_t count = line.end - line.begin;
+      if (count > 1) used += gap_main * static_cast<float>(count - 1);
+      const float free = main_size - used;
+      float position = 0;
+      float between = 0;
+      switch (s.justify_content) {
+        case JustifyContent::FlexStart: break;
+        case JustifyContent::FlexEnd: position = free; break;
+        case JustifyContent::Center: position = free / 2; break;
+        case JustifyContent::SpaceBetween:
+          if (count > 1 && free > 0) between = free / static_cast<float>(count - 1);
+          break;
+      }
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        items[i].offset_main = position;
+        position += items[i].target_main + main_of(items[i].margin_sum, row) + gap_main + between;
+      }
+    }
+
+    // Cross-axis alignment of the lines, then of the items in them.
+    {
+      float sum = 0;
+      for (const FlexLine& line : lines) sum += line.cross;
+      if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
+      const float free = cross_size - sum;
+      float position = 0;
+      float between = 0;
+      if (wrap) {
+        switch (s.align_content) {
+          case AlignContent::Stretch:
+          case AlignContent::FlexStart: break;
+          case AlignContent::FlexEnd: position = free; break;
+          case AlignContent::Center: position = free / 2; break;
+          case AlignContent::SpaceBetween:
+            if (lines.size() > 1 && free > 0) between = free / static_cast<float>(lines.size() - 1);
+            break;
+        }
+      }
+      for (FlexLine& line : lines) {
+        line.offset = position;
+        position += line.cross + gap_cross + between;
+      }
+    }
+
+    const Size<float> final_inner{row ? main_size : cross_size, row ? cross_size : main_size};
+    const Size<OptF> children_basis{final_inner.width, height_definite ? OptF{final_inner.height} : OptF{}};
+    Size<float> content{};
+    for (const FlexLine& line : lines) {
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        const float outer_cross = item.target_cross + cross_of(item.margin_sum, row);
+        float cross_offset = 0;
+        switch (item.align) {
+          case AlignItems::Stretch:
+          case AlignItems::FlexStart: break;
+          case AlignItems::FlexEnd: cross_offset = line.cross - outer_cross; break;
+          case AlignItems::Center: cross_offset = (line.cross - outer_cross) / 2; break;
+        }
+        const Size<float> item_size = make_size(row, item.target_main, item.target_cross);
+        Point<float> origin{};
+        const float margin_box_main = item.offset_main;
+        const float margin_box_cross = line.offset + cross_offset;
+        if (row) {
+          origin.x = reverse ? border_box.width - b.pb.right - margin_box_main - item.margin.right - item_size.width
+                             : b.pb.left + margin_box_main + item.margin.left;
+          origin.y = b.pb.top + margin_box_cross + item.margin.top;
+        } else {
+          origin.y = reverse ? border_box.height - b.pb.bottom - margin_box_main - item.margin.bottom - item_size.height
+                             : b.pb.top + margin_box_main + item.margin.top;
+          origin.x = b.pb.left + margin_box_cross + item.margin.left;
+        }
+        const bool child_height_definite = row ? item.cross_definite : main_definite;
+        const NodeId child = item.id;
+        ++depth_;
+        compute(child, Request{{item_size.width, item_size.height}, children_basis,
+                               make_size(row, AvailableSpace::definite(item.target_main), available_cross),
+                               child_height_definite, true});
+        --depth_;
+        origin = relative_offset(child, origin, children_basis);
+        place(child, origin, content);
+      }
+    }
+
+    layout_absolute_children(id, border_box, b, content);
+    tree_.nodes_[id].layout.content_size = content;
+    return border_box;
+  }
+
+  float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
+                     AvailableSpace available_cross, bool row, OptF cross, bool cross_definite) {
+    const FlexItem item = items[index];
+    const float pb_main = main_of(item.pb_sum, row);
+    float size = 0;
+    if (const OptF specified = main_of(item.size, row)) {
+      size = *specified;
+    } else {
+      const Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
+      const Size<float> measured =
+          measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
+      size = main_of(measured, row);
+    }
+    size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
+    return size + main_of(item.margin_sum, row);
+  }
+
+  static void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, float main_size,
+                                       float gap_main, bool row) {
+    const std::size_t count = line.end - line.begin;
+    const float gaps = count > 1 ? gap_main * static_cast<float>(count - 1) : 0.0f;
+    float used = gaps;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      used += items[i].hypothetical_main + main_of(items[i].margin_sum, row);
+    }
+    const bool growing = used < main_size;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      FlexItem& item = items[i];
+      item.target_main = item.hypothetical_main;
+      const float factor = growing ? item.grow : item.shrink;
+      item.frozen = factor == 0 || (growing && item.flex_base > item.hypothetical_main) ||
+                    (!growing && item.flex_base < item.hypothetical_main);
+    }
+    auto free_space = [&] {
+      float space = main_size - gaps;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items[i];
+        space -= (item.frozen ? item.target_main : item.flex_base) + main_of(item.margin_sum, row);
+      }
+      return space;
+    };
+    const float initial_free = free_space();
+    for (std::size_t round = 0; round <= count; ++round) {
+      bool any_unfrozen = false;
+      float factors = 0;
+      float scaled = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items[i];
+        if (item.frozen) continue;
+        any_unfrozen = true;
+        factors += growing ? item.grow : item.shrink;
+        scaled += item.shrink * (item.flex_base - main_of(item.pb_sum, row));
+      }
+      if (!any_unfrozen) break;
+      float remaining = free_space();
+      if (factors < 1) {
+        const float limited = initial_free * factors;
+        if (std::fabs(limited) < std::fabs(remaining)) remaining = limited;
+      }
+      float total_violation = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        if (item.frozen) continue;
+        float target = item.flex_base;
+        if (remaining != 0) {
+          if (growing && factors > 0) {
+            target = item.flex_base + remaining * (item.grow / factors);
+          } else if (!growing && scaled > 0) {
+            const float ratio = item.shrink * (item.flex_base - main_of(item.pb_sum, row)) / scaled;
+            target = item.flex_base - std::fabs(remaining) * ratio;
+          }
+        }
+        const float clamped = std::max(clamp_to(target, item.min_main, item.max_main), main_of(item.pb_sum, row));
+        item.violation = clamped - target;
+        item.target_main = clamped;
+        total_violation += item.violation;
+      }
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        if (item.frozen) continue;
+        if (total_violation == 0 || (total_violation > 0 && item.violation > 0) ||
+            (total_violation < 0 && item.violation < 0)) {
+          item.frozen = true;
+        }
+      }
+    }
+  }
+
+  Point<float> relative_offset(NodeId child, Point<float> origin, Size<OptF> basis) const {
+    const Style& cs = tree_.nodes_[child].style;
+    if (cs.position != Position::Relative) return origin;
+    if (const OptF left = resolve(cs.inset.left, basis.width)) {
+      origin.x += *left;
+    } else if (const OptF right = resolve(cs.inset.right, basis.width)) {
+      origin.x -= *right;
+    }
+    if (const OptF top = resolve(cs.inset.top, basis.height)) {
+      origin.y += *top;
+    } else if (const OptF bottom = resolve(cs.inset.bottom, basis.height)) {
+      origin.y -= *bottom;
+    }
+    return origin;
+  }
+
+  void place(NodeId child, Point<float> origin, Size<float>& content) {
+    auto& node = tree_.nodes_[child];
+    node.layout.origin = origin;
+    const Edges<float>& m = node.style.margin;
+    content.width = std::max(content.width, origin.x + node.layout.size.width + m.right);
+    content.height = std::max(content.height, origin.y + node.layout.size.height + m.bottom);
+  }
+
+  void layout_absolute_children(NodeId id, Size<float> border_box, const BoxSizes& b, Size<float>& content) {
+    const Style& s = tree_.nodes_[id].style;
+    const float pw = border_box.width - s.border.left - s.border.right;
+    const float ph = border_box.height - s.border.top - s.border.bottom;
+    const Size<OptF> basis{pw, ph};
+    (void)b;
+    const std::uint32_t first_child = tree_.nodes_[id].first_child;
+    const std::uint32_t child_count = tree_.nodes_[id].child_count;
+    for (std::uint32_t i = 0; i < child_count; ++i) {
+      const NodeId child = tree_.child_ids_[first_child + i];
+      const Style& cs = tree_.nodes_[child].style;
+      if (cs.display == Display::None) {
+        hide(child);
+        continue;
+      }
+      if (cs.position != Position::Absolute) continue;
+      const OptF left = resolve(cs.inset.left, basis.width);
+      const OptF right = resolve(cs.inset.right, basis.width);
+      const OptF top = resolve(cs.inset.top, basis.height);
+      const OptF bottom = resolve(cs.inset.bottom, basis.height);
+      const Size<OptF> min = resolve(cs.min_size, basis);
+      const Size<OptF> max = resolve(cs.max_size, basis);
+      const Size<float> pb = horizontal_vertical(padding_border(cs));
+      const Size<float> margin = horizontal_vertical(cs.margin);
+      Size<OptF> size = resolve(cs.size, basis);
+      if (!size.width && left && right) size.width = pw - *left - *right - margin.width;
+      if (!size.height && top && bottom) size.height = ph - *top - *bottom - margin.height;
+      const bool height_definite = size.height.has_value();
+      size.width = clamp_opt(size.width, min.width, max.width);
+      size.height = clamp_opt(size.height, min.height, max.height);
+      if (size.width) size.width = std::max(*size.width, pb.width);
+      if (size.height) size.height = std::max(*size.height, pb.height);
+      if (!size.width || !size.height) {
+        const Size<AvailableSpace> space{AvailableSpace::definite(pw - left.value_or(0) - right.value_or(0)),
+                                         AvailableSpace::definite(ph - top.value_or(0) - bottom.value_or(0))};
+        ++depth_;
+        const Size<float> measured = compute(child, Request{size, basis, space, height_definite, false});
+        --depth_;
+        if (!size.width) size.width = measured.width;
+        if (!size.height) size.height = measured.height;
+      }
+      const Size<float> final_size{*size.width, *size.height};
+      ++depth_;
+      compute(child, Request{size, basis,
+                             {AvailableSpace::definite(final_size.width), AvailableSpace::definite(final_size.height)},
+                             height_definite, true});
+      --depth_;
+      Point<float> origin{};
+      if (left) {
+        origin.x = s.border.left + *left + cs.margin.left;
+      } else if (right) {
+        origin.x = s.border.left + pw - *right - cs.margin.right - final_size.width;
+      } else {
+        origin.x = s.border.left + cs.margin.left;
+      }
+      if (top) {
+        origin.y = s.border.top + *top + cs.margin.top;
+      } else if (bottom) {
+        origin.y = s.border.top + ph - *bottom - cs.margin.bottom - final_size.height;
+      } else {
+        origin.y = s.border.top + cs.margin.top;
+      }
+      place(child, origin, content);
+    }
+  }
+
+  LayoutTree& tree_;
+  std::deque<Scratch> scratch_;
+  std::size_t depth_ = 0;
+};
+
+LayoutTree::LayoutTree() = default;
+LayoutTree::~LayoutTree() = default;
+LayoutTree::LayoutTree(LayoutTree&&) noexcept = default;
+LayoutTree& LayoutTree::operator=(LayoutTree&&) noexcept = default;
+
+NodeId LayoutTree::new_leaf(const Style& style) { return new_node(style, {}); }
+
+NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children) {
+  Node node;
+  node.style = style;
+  node.first_child = static_cast<std::uint32_t>(child_ids_.size());
+  node.child_count = static_cast<std::uint32_t>(children.size());
+  child_ids_.insert(child_ids_.end(), children.begin(), children.end());
+  nodes_.push_back(std::move(node));
+  return static_cast<NodeId>(nodes_.size() - 1);
+}
+
+NodeId LayoutTree::new_measured(const Style& style, MeasureFn measure) {
+  const NodeId id = new_leaf(style);
+  nodes_[id].measure = std::move(measure);
+  nodes_[id].measured = true;
+  return id;
+}
+
+void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
+  for (Node& node : nodes_) {
+    node.cache_count = 0;
+    node.cache_next = 0;
+    node.has_performed = false;
+  }
+  const Style& s = nodes_[root].style;
+  const Size<OptF> parent{available.width.is_definite() ? OptF{available.width.value} : OptF{},
+                          available.height.is_definite() ? OptF{available.height.value} : OptF{}};
+  const Size<float> margin = horizontal_vertical(s.margin);
+  auto fill = [](OptF style, AvailableSpace offered, float margin_sum, OptF min, OptF max) -> OptF {
+    if (style) return clamp_to(*style, min, max);
+    if (offered.is_definite()) return clamp_to(offered.value - margin_sum, min, max);
+    return std::nullopt;
+  };
+  const Size<OptF> min = resolve(s.min_size, parent);
+  const Size<OptF> max = resolve(s.max_size, parent);
+  const Size<OptF> style_size = resolve(s.size, parent);
+  const Size<OptF> known{fill(style_size.width, available.width, margin.width, min.width, max.width),
+                         fill(style_size.height, available.height, margin.height, min.height, max.height)};
+  FlexAlgorithm algorithm(*this);
+  algorithm.compute(root, Request{known, parent, available, known.height.has_value(), true});
+  nodes_[root].layout.origin = {s.margin.left, s.margin.top};
+}
+
+const Layout& LayoutTree::layout(NodeId node) const { return nodes_[node].layout; }
+const Style& LayoutTree::style(NodeId node) const { return nodes_[node].style; }
+
+std::span<const NodeId> LayoutTree::children(NodeId node) const {
+  return {child_ids_.data() + nodes_[node].first_child, nodes_[node].child_count};
+}
+
+std::size_t LayoutTree::size() const { return nodes_.size(); }
+
+void LayoutTree::clear() {
+  nodes_.clear();
+  child_ids_.clear();
+  measure_calls_ = 0;
+}
+
+}  // namespace gui::layout
