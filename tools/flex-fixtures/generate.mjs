@@ -44,6 +44,11 @@ function renderAndMeasure({ tree, baseStyle }) {
   build(tree, document.body);
   const boxes = [];
   for (const { el, parent } of elements) {
+    // A box that is not rendered (display: none, or inside one) reads as an empty box at the origin.
+    if (el.getClientRects().length === 0) {
+      boxes.push([0, 0, 0, 0]);
+      continue;
+    }
     const r = el.getBoundingClientRect();
     const p = parent ? parent.getBoundingClientRect() : { left: 0, top: 0 };
     boxes.push([r.left - p.left, r.top - p.top, r.width, r.height]);

@@ -98,6 +98,14 @@ std::string lasting_at(std::int64_t time_unix, std::int64_t now_unix, Locale loc
   return locale.fill("{count}일", {{"count", d / 86400}});
 }
 
+std::string ago(std::int64_t time_unix, const gui::App& app) {
+  return ago_at(time_unix, unix_(std::chrono::system_clock::now()), Locale::current(app));
+}
+
+std::string lasting(std::int64_t time_unix, const gui::App& app) {
+  return lasting_at(time_unix, unix_(std::chrono::system_clock::now()), Locale::current(app));
+}
+
 std::int64_t unix_(std::chrono::system_clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }

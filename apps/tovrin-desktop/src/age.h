@@ -2,6 +2,9 @@
 
 #include "localization.h"
 
+#include "tovrin-gui/app.h"
+#include "tovrin-gui/executor.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -15,6 +18,20 @@ namespace tovrin_desktop::age {
 
 std::string ago_at(std::int64_t time_unix, std::int64_t now_unix, localization::Locale locale);
 std::string lasting_at(std::int64_t time_unix, std::int64_t now_unix, localization::Locale locale);
+
+// The same against the current time, in the language of `Locale::current`. UI thread only.
+std::string ago(std::int64_t time_unix, const gui::App& app);
+std::string lasting(std::int64_t time_unix, const gui::App& app);
+
+// Runs `update(view, cx)` once, 60 seconds from now, if the view still exists then; views use it
+// to keep their relative times current. Dropping the task cancels it.
+template <class V, class F>
+gui::Task<void> after_a_minute(gui::Context<V>& cx, F update) {
+  return cx.spawn([update = std::move(update)](gui::WeakEntity<V> view, gui::AsyncApp async) mutable -> gui::Task<void> {
+    co_await async.timer(std::chrono::seconds(60));
+    view.update(async, [&](V& value, gui::Context<V>& view_cx) { update(value, view_cx); });
+  });
+}
 
 // Whole seconds from the Unix epoch, negative before it; a fraction of a second is dropped.
 // (`unix` itself is a predefined macro in GNU modes.)

@@ -1,8 +1,6 @@
 #include "app_folders.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +15,17 @@ namespace fs = std::filesystem;
 
 constexpr const char* application_name = "Tovrin";
 
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+using tovrin_base::FileError;
+using tovrin_base::FileResult;
+
+FileError failure(std::string_view operation, const fs::path& path) {
+  return FileError(operation, path, std::error_code(errno, std::system_category()));
+}
+
+// Missing folders are private: the data and cache folders hold every transcript.
+FileResult<void> create_folders(const fs::path& path) {
+  return tovrin_base::create_private_folder(path, tovrin_base::MissingParents::CreatePrivate);
+}
 
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -55,31 +63,6 @@ fs::path made_absolute(const fs::path& given, const fs::path& current) {
   return result;
 }
 
-// Creates every missing folder of `path`, each private: the data and cache folders hold every
-// transcript. Existing folders are left as they are.
-std::expected<void, IoError> create_private_folders(const fs::path& path) {
-  fs::path prefix;
-  for (const fs::path& component : path) {
-    prefix /= component;
-    if (component.empty() || prefix == prefix.root_path()) continue;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    const std::error_code error = last_error();
-    struct stat status{};
-    if (error == std::errc::file_exists && ::stat(prefix.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
-    return std::unexpected(IoError(error));
-  }
-  return {};
-}
-
-std::expected<void, IoError> rename_without_replacing(const fs::path& source, const fs::path& destination) {
-#if defined(__linux__)
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
-#else
-  if (::renamex_np(source.c_str(), destination.c_str(), RENAME_EXCL) == 0) return {};
-#endif
-  return std::unexpected(IoError(last_error()));
-}
-
 bool exists_following_links(const fs::path& path) {
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0;
@@ -91,12 +74,6 @@ bool exists_itself(const fs::path& path) {
 }
 
 }  // namespace
-
-IoError IoError::empty_source_path() {
-  return IoError(std::make_error_code(std::errc::invalid_argument), "empty source path");
-}
-
-std::string IoError::message() const { return text_.empty() ? code_.message() : text_; }
 
 std::optional<AppFolders> AppFolders::for_user() {
   std::error_code error;
@@ -138,7 +115,7 @@ fs::path AppFolders::settings() const {
   return current;
 }
 
-std::expected<void, IoError> AppFolders::adopt_old_files() const {
+FileResult<void> AppFolders::adopt_old_files() const {
   if (!previous) return {};
   auto settings_moved = relocate(previous->data / settings_file_name, data / settings_file_name);
   auto updates_moved = relocate(previous->cache / "updates", cache / "updates");
@@ -149,39 +126,38 @@ std::expected<void, IoError> AppFolders::adopt_old_files() const {
   return updates_moved;
 }
 
-std::expected<void, IoError> relocate(const fs::path& source, const fs::path& destination) {
+FileResult<void> relocate(const fs::path& source, const fs::path& destination) {
   struct stat status{};
   if (::lstat(source.c_str(), &status) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(IoError(last_error()));
+    return std::unexpected(failure("read", source));
   }
 
   if (S_ISDIR(status.st_mode)) {
-    if (auto created = create_private_folders(destination); !created) return created;
+    if (auto created = create_folders(destination); !created) return created;
     std::error_code error;
     fs::directory_iterator entries(source, error);
     if (error) {
       if (error == std::errc::no_such_file_or_directory) return {};
-      return std::unexpected(IoError(error));
+      return std::unexpected(FileError("list", source, error));
     }
     for (fs::directory_iterator end; entries != end; entries.increment(error)) {
       const fs::path entry = entries->path();
       if (auto moved = relocate(entry, destination / entry.filename()); !moved) return moved;
     }
-    if (error) return std::unexpected(IoError(error));
+    if (error) return std::unexpected(FileError("list", source, error));
     ::rmdir(source.c_str());                    // fails, as it should, when an entry stayed behind
     return {};
   }
 
   if (exists_itself(destination)) return {};   // the newer item wins; the old one stays put
   if (destination.has_parent_path()) {
-    if (auto created = create_private_folders(destination.parent_path()); !created) return created;
+    if (auto created = create_folders(destination.parent_path()); !created) return created;
   }
-  if (source.empty()) return std::unexpected(IoError::empty_source_path());
   std::error_code error;
   const fs::path absolute_source = fs::absolute(source, error);
-  if (error) return std::unexpected(IoError(error));
-  auto moved = rename_without_replacing(absolute_source, destination);
+  if (error) return std::unexpected(FileError("rename", source, error));
+  auto moved = tovrin_base::rename_no_replace(absolute_source, destination);
   if (moved) return {};
   // Another process may have moved the same item a moment earlier.
   if (!exists_following_links(absolute_source) && exists_following_links(destination)) return {};

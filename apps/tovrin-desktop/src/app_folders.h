@@ -1,32 +1,18 @@
 #pragma once
 
+#include "tovrin-base/files.h"
+
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace tovrin_desktop::app_folders {
 
 // Where the app keeps its files: the data folder (settings file, session store) and the cache
 // folder (update downloads). Nothing here is cached: every call reads the environment and the
 // file system afresh. Runs on the main thread at start-up, before any window exists.
-
-// A failed file-system step of the folder moves.
-class IoError {
- public:
-  explicit IoError(std::error_code code) : code_(code) {}
-  static IoError empty_source_path();
-
-  std::error_code code() const { return code_; }
-  std::string message() const;
-
- private:
-  IoError(std::error_code code, std::string text) : code_(code), text_(std::move(text)) {}
-  std::error_code code_;
-  std::string text_;                            // our own text, where the system's would mislead
-};
 
 // What `AppFolders::for_environment` reads; `for_user` fills it from the process.
 struct Environment {
@@ -60,13 +46,13 @@ struct AppFolders {
   // Moves "session.json" and the "updates" folder over from the previous folders, never
   // replacing anything; then removes the previous folders if they are empty. Reports the first
   // failure after trying both moves.
-  [[nodiscard]] std::expected<void, IoError> adopt_old_files() const;
+  [[nodiscard]] tovrin_base::FileResult<void> adopt_old_files() const;
 };
 
 // Moves one file, link or folder tree to `destination` without replacing anything there; a
 // source that is gone is no failure. Folders it creates are private (0700).
-[[nodiscard]] std::expected<void, IoError> relocate(const std::filesystem::path& source,
-                                                    const std::filesystem::path& destination);
+[[nodiscard]] tovrin_base::FileResult<void> relocate(const std::filesystem::path& source,
+                                                   const std::filesystem::path& destination);
 
 // The nearest of `path` and its ancestors that is a symbolic link whose target does not exist.
 std::optional<std::filesystem::path> broken_link(const std::filesystem::path& path);

@@ -1,5 +1,10 @@
 #include "localization.h"
 
+#include "error_texts.h"
+
+#include "tovrin-git/error.h"
+#include "tovrin-gui/app.h"
+
 #include <unordered_map>
 
 namespace tovrin_desktop::localization {
@@ -59,7 +64,37 @@ std::string fill_placeholders(std::string_view text, std::initializer_list<Place
   return result;
 }
 
+static_assert(static_cast<std::size_t>(tovrin_git::Error::Kind::Io) + 1 == git_error_korean.size(),
+              "one Korean text per git error kind");
+
+// The one unnamed field of the kinds that carry one, in display form.
+std::string single_field(const tovrin_git::Error& error) {
+  using Kind = tovrin_git::Error::Kind;
+  switch (error.kind()) {
+    case Kind::InvalidOutput: return std::string(error.operation());
+    case Kind::UnsupportedVersion:
+    case Kind::BranchConflict:
+    case Kind::InvalidWorktreeBase:
+    case Kind::BranchCheckedOut:
+    case Kind::DocsProposalOutside:
+    case Kind::DocsProposalTargetMoved:
+    case Kind::Io: return error.text();
+    default: return error.path().string();
+  }
+}
+
 }  // namespace
+
+Locale Locale::current(const gui::App& app) {
+  const Locale* global = app.try_global<Locale>();
+  return global ? *global : Locale(Korean);
+}
+
+std::string_view tr(const gui::App& app, std::string_view text) { return Locale::current(app).saved_label(text); }
+
+std::string fill(const gui::App& app, std::string_view template_text, std::initializer_list<Placeholder> values) {
+  return Locale::current(app).fill(template_text, values);
+}
 
 std::string_view Locale::saved_label(std::string_view text) const {
   if (language_ == Korean) return text;
@@ -70,6 +105,20 @@ std::string_view Locale::saved_label(std::string_view text) const {
 
 std::string Locale::fill(std::string_view template_text, std::initializer_list<Placeholder> values) const {
   return fill_placeholders(saved_label(template_text), values);
+}
+
+std::string Locale::git_error(const tovrin_git::Error& error) const {
+  if (language_ == English) return error.message();
+  const std::string_view korean = git_error_korean[static_cast<std::size_t>(error.kind())];
+  const std::string code = error.code() ? " (종료 코드 " + std::to_string(*error.code()) + ")" : std::string();
+  // Korean needs no lookup, so the row's placeholders are filled directly; a row uses only its own.
+  return fill_placeholders(korean, {{"0", single_field(error)},
+                                    {"operation", std::string(error.operation())},
+                                    {"code", code},
+                                    {"diagnostic", error.text()},
+                                    {"reason", error.text()},
+                                    {"group", error.group()},
+                                    {"directory", error.path()}});
 }
 
 }  // namespace tovrin_desktop::localization

@@ -7,6 +7,13 @@
 #include <string>
 #include <string_view>
 
+namespace gui {
+class App;
+}
+namespace tovrin_git {
+class Error;
+}
+
 namespace tovrin_desktop::localization {
 
 // User texts are written in Korean where they are used. In English a text is looked up, whole
@@ -46,6 +53,9 @@ class Locale {
 
   constexpr Locale(Language language = Korean) : language_(language) {}
   constexpr Language language() const { return language_; }
+
+  // The app-wide language: the `Locale` global, Korean while none is set. UI thread only.
+  static Locale current(const gui::App& app);
   constexpr bool operator==(const Locale&) const = default;
 
   // The text to show for a Korean text: itself in Korean or without an entry, else the table's
@@ -57,9 +67,17 @@ class Locale {
   // closing "}" copies the rest unchanged.
   std::string fill(std::string_view template_text, std::initializer_list<Placeholder> values) const;
 
+  // The user text of a git-layer error: its own English display text in English, a fixed
+  // Korean text per kind with the error's fields filled in otherwise. Never reads the table.
+  std::string git_error(const tovrin_git::Error& error) const;
+
  private:
   Language language_;
 };
+
+// `Locale::saved_label` and `Locale::fill` in the language of `Locale::current`. UI thread only.
+std::string_view tr(const gui::App& app, std::string_view text);
+std::string fill(const gui::App& app, std::string_view template_text, std::initializer_list<Placeholder> values);
 
 // The size of interface text, applied by the settings window and the root view.
 enum class TextScale : std::uint8_t { Normal, Large, ExtraLarge };

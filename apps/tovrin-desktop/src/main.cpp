@@ -1,5 +1,7 @@
 #include "build_info.h"
 #include "mode.h"
+#include "session_state/session.h"
+#include "startup.h"
 
 #include <cstdio>
 #include <string>
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
           [](const mode::TovrinCli&) { return not_available("--tovrin-cli"); },
           [](const mode::LayoutPreview&) { return not_available("the layout preview"); },
           [](const mode::TerminalPreview&) { return not_available("the terminal preview"); },
-          [](const mode::Application&) { return not_available("the application window"); },
+          [](const mode::Application& application) {
+            // The settings are read, and their writer started, before any window or global exists.
+            return startup::run(startup::StartUp{.session = session_state::Session::for_user(),
+                                                 .first_argument = application.first_argument});
+          },
       },
       chosen);
 }

@@ -1,5 +1,9 @@
 #include "theme.h"
 
+#include "platform/appearance.h"
+
+#include "tovrin-gui/app.h"
+
 #include <cmath>
 
 namespace tovrin_desktop::theme {
@@ -103,6 +107,14 @@ Palette::Palette(const Entries& entries)
 
 Palette Palette::dark() { return Palette(dark_entries); }
 Palette Palette::light() { return Palette(light_entries); }
+
+Palette Palette::current(const gui::App& app) {
+  const Theme* chosen = app.try_global<Theme>();
+  const Theme theme = chosen ? *chosen : Theme::System;
+  if (theme == Theme::Dark) return dark();
+  if (theme == Theme::Light) return light();
+  return platform::appearance_is_dark() ? dark() : light();
+}
 
 float contrast_ratio(Rgba first, Rgba second) {
   const float a = luminance(first);

@@ -4,19 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tovrin-gui/geometry.h"
+
+namespace gui {
+class App;
+}
+
 namespace tovrin_desktop::theme {
 
-// A colour: red, green, blue and alpha, each 0 to 1.
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-  bool operator==(const Rgba&) const = default;
-};
+using gui::Rgba;
 
 // 0xRRGGBBAA.
-constexpr Rgba rgba(std::uint32_t hex) {
-  return {static_cast<float>((hex >> 24) & 0xFF) / 255.0f, static_cast<float>((hex >> 16) & 0xFF) / 255.0f,
-          static_cast<float>((hex >> 8) & 0xFF) / 255.0f, static_cast<float>(hex & 0xFF) / 255.0f};
-}
+constexpr Rgba rgba(std::uint32_t hex) { return gui::rgba(hex); }
 
 // The appearance the user chose; System follows the window's appearance.
 enum class Theme : std::uint8_t { System, Light, Dark };
@@ -31,6 +30,9 @@ class Palette {
   explicit Palette(const Entries& entries);
   static Palette dark();
   static Palette light();
+  // The colours in force: the `Theme` global's, or for System (and without one) the system
+  // appearance's. Built afresh on every call, so a change shows on the next render.
+  static Palette current(const gui::App& app);
 
   // Entry 1 to 63 in the fixed order the views refer to.
   const Rgba& entry(std::size_t number) const { return entries_[number - 1]; }

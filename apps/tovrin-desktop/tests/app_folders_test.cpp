@@ -152,7 +152,7 @@ TEST(Settings, ADanglingDataFolderLinkIsNotAbsent) {
 TEST(Relocate, MissingSourceIsNoFailure) {
   TempFolder root;
   ASSERT_TRUE(relocate(root.path() / "absent", root.path() / "elsewhere"));
-  ASSERT_TRUE(relocate("", root.path() / "elsewhere"));
+  ASSERT_TRUE(relocate("", root.path() / "elsewhere"));   // nothing is at an empty path
   EXPECT_FALSE(fs::exists(root.path() / "elsewhere"));
 }
 

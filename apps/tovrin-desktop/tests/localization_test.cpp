@@ -2,6 +2,8 @@
 
 #include "error_texts.h"
 
+#include "tovrin-git/error.h"
+
 #include "tovrin-test/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +279,32 @@ TEST(ErrorTexts, EveryVariantHasItsTexts) {
   check(setup_problem_texts);
   EXPECT_EQ(service_error_texts[44].korean, "저장소 변경 사항을 읽지 못했습니다. {0}");
   EXPECT_EQ(setup_problem_texts[7].english, "tovrin.yaml has an invalid port variable: {0}");
+}
+
+TEST(Locale, GitErrorFillsTheKoreanTextOfEachKind) {
+  using tovrin_git::Error;
+  const struct {
+    Error error;
+    std::string_view korean;
+  } cases[] = {
+      {Error::command("rev-parse", std::nullopt, "fatal: bad"), "Git 명령 rev-parse 실행에 실패했습니다 · fatal: bad"},
+      {Error::command("fetch", 128, "denied"), "Git 명령 fetch 실행에 실패했습니다 (종료 코드 128) · denied"},
+      {Error::cancelled(), "Git 작업을 취소했습니다"},
+      {Error::missing_git("/usr/bin/git"), "Git 실행 파일을 찾을 수 없습니다 (/usr/bin/git)"},
+      {Error::unsupported_version("2.20.1"), "Git 2.31 이상이 필요합니다. 설치된 버전은 2.20.1입니다"},
+      {Error::commit_plan_order(2, "겹침"), "그룹 2을 이 순서로 적용할 수 없습니다 · 겹침"},
+      {Error::recovery_incomplete("/w/r", "잠김"), "복구가 /w/r에서 멈췄습니다 · 잠김"},
+      {Error::worktree_incomplete("/w/t", "x"), "Worktree는 만들었지만 마무리하지 못했습니다 (/w/t) · x"},
+      {Error::branch_checked_out("main"), "브랜치 main이(가) 다른 Worktree에 체크아웃되어 있습니다"},
+      {Error::invalid_output("status"), "Git이 올바르지 않은 값을 반환했습니다 (status)"},
+      {Error::io(std::make_error_code(std::errc::no_space_on_device), "No space left on device"),
+       "파일을 처리하지 못했습니다 · No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.korean);
+    EXPECT_EQ(Locale(Locale::Korean).git_error(c.error), c.korean);
+    EXPECT_EQ(Locale(Locale::English).git_error(c.error), c.error.message());
+  }
 }
 
 }  // namespace

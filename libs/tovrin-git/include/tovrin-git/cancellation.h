@@ -1,19 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
+#include "tovrin-base/cancellation.h"
 
 namespace tovrin_git {
 
-// The job's cancellation flag. Copies share one flag: the UI keeps one copy and raises it, the
-// job polls another. Raised once, never lowered; a new job makes a new one.
-class Cancellation {
- public:
-  void cancel() const { flag_->store(true, std::memory_order_seq_cst); }
-  bool is_cancelled() const { return flag_->load(std::memory_order_acquire); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
-};
+// The job's cancellation flag, polled by every git run before it starts and every 15 ms while
+// git runs. Copies share one flag.
+using Cancellation = tovrin_base::Cancellation;
 
 }  // namespace tovrin_git

@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include "tovrin-base/process_table.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #endif
 
@@ -50,8 +53,13 @@ Result<std::pair<FileDescriptor, FileDescriptor>> make_pipe() {
   return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
-// A file with no name in the file system: it disappears with its last descriptor.
+// A file with no name in the file system: it disappears with its last descriptor. On Linux it
+// lives in memory, so a run's output costs no journal work of the disk's file system.
 Result<FileDescriptor> anonymous_file() {
+#ifdef __linux__
+  const int memory = ::memfd_create("tovrin-git", MFD_CLOEXEC);
+  if (memory >= 0) return FileDescriptor(memory);
+#endif
   std::error_code ignored;
   std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
   if (folder.empty()) folder = "/tmp";
@@ -237,8 +245,9 @@ void Child::reap() {
   status_ = answer == pid_ ? exit_status(raw) : ExitStatus{};
 }
 
-void ProcessTree::cancel(Child& child) {
-  if (child.pid() < 0 || child.reaped()) return;   // a reaped id may belong to someone else now
+namespace {
+
+void kill_group(Child& child) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     if (::kill(-child.pid(), SIGKILL) != 0) break;
@@ -253,8 +262,39 @@ void ProcessTree::cancel(Child& child) {
     child.wait_for_exit(1);
     if (child.reaped()) ::usleep(1000);
   }
+}
+
+}  // namespace
+
+void ProcessTree::cancel(Child& child) {
+  if (child.pid() < 0 || child.reaped()) return;   // a reaped id may belong to someone else now
+  kill_group(child);
   if (!child.reaped()) ::kill(child.pid(), SIGKILL);
   child.reap();
+}
+
+void ProcessTree::end_session(Child& child) {
+  if (child.pid() >= 0 && !child.reaped()) {
+    const pid_t session = child.pid();
+    kill_group(child);
+    // The group kill misses members of the session that moved to groups of their own; the
+    // session id stays taken while any of them is left, so a scan by session finds exactly them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      const std::vector<tovrin_base::ProcessInfo> processes = tovrin_base::list_processes();
+      if (processes.empty()) break;
+      std::vector<tovrin_base::ProcessInfo> members;
+      for (const tovrin_base::ProcessInfo& process : processes) {
+        if (process.pid != session && process.session_id == session) members.push_back(process);
+      }
+      if (members.empty() || std::chrono::steady_clock::now() >= deadline) break;
+      for (const tovrin_base::ProcessInfo& member : members) {
+        if (tovrin_base::is_same_process(member)) ::kill(member.pid, SIGKILL);
+      }
+      ::usleep(2000);
+    }
+  }
+  cancel(child);
 }
 
 // ---- Building and starting -------------------------------------------------------------------

@@ -309,6 +309,47 @@ TEST_F(GitRunner, BoundedRunsGiveAllOrNothing) {
   }
 }
 
+// A child that leads a session of its own with a member in another process group of that
+// session, as the setup runner starts its commands.
+TEST_F(GitRunner, EndSessionReachesMembersInOtherGroups) {
+  const std::string pid_file = (folder() / "member").string();
+  const std::string script = "echo $$ > '" + pid_file + ".tmp' && mv '" + pid_file + ".tmp' '" + pid_file + "'; exec sleep 300";
+  const pid_t leader = ::fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      ::setpgid(0, 0);
+      ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  tovrin_git::process::Child child(leader);
+  const pid_t member = wait_for_pid_file(pid_file);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(::getsid(member), leader);
+  EXPECT_NE(::getpgid(member), leader);
+  tovrin_git::process::ProcessTree::end_session(child);
+  EXPECT_TRUE(child.reaped());
+  EXPECT_TRUE(has_ended(member));
+}
+
+TEST_F(GitRunner, EndSessionOfALoneChildEndsIt) {
+  const pid_t leader = ::fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    ::setsid();
+    ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  tovrin_git::process::Child child(leader);
+  tovrin_git::process::ProcessTree::end_session(child);
+  ASSERT_TRUE(child.reaped());
+  EXPECT_EQ(child.status()->signal, SIGKILL);
+}
+
 TEST_F(GitRunner, VersionGate) {
   const struct {
     const char* report;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace tovrin_git_test {
 namespace {
@@ -63,6 +64,18 @@ std::string TempRepository::commit(const std::string& message, const std::map<st
   std::string id = git({"rev-parse", "HEAD"});
   if (!id.empty() && id.back() == '\n') id.pop_back();
   return id;
+}
+
+tovrin_git::Repository RepositoryTest::open() const {
+  auto opened = tovrin_git::Repository::open(tovrin_git::process::Git(), repo_.path(), tovrin_git::Cancellation{});
+  if (!opened) throw std::runtime_error(opened.error().message());
+  return std::move(*opened);
+}
+
+tovrin_git::history::ObjectId object_id(const std::string& text) {
+  auto id = tovrin_git::history::ObjectId::from_str(text);
+  if (!id) throw std::runtime_error("not an object id: " + text);
+  return std::move(*id);
 }
 
 std::filesystem::path fake_git() { return TOVRIN_FAKE_GIT; }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tovrin-git/history.h"
+#include "tovrin-git/repository.h"
 #include "tovrin-test/temp_folder.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -30,6 +34,16 @@ class TempRepository {
   tovrin_test::TempFolder folder_;
   std::filesystem::path path_;
 };
+
+// A test with a fresh repository and a way to open it with the real git.
+class RepositoryTest : public testing::Test {
+ protected:
+  tovrin_git::Repository open() const;
+  TempRepository repo_;
+};
+
+// An id the test knows to be well formed.
+tovrin_git::history::ObjectId object_id(const std::string& text);
 
 // The fake git script's path (tests/scripts/fake-git).
 std::filesystem::path fake_git();

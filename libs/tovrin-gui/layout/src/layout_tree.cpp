@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <deque>
@@ -26,7 +27,27 @@ namespace gui::layout {
 
 namespace {
 
-using OptF = std::optional<float>;
+// An optional size. Not std::optional, whose disengaged copies GCC 12 reports as maybe-uninitialized
+// all through this file.
+class OptF {
+ public:
+  constexpr OptF() = default;
+  constexpr OptF(std::nullopt_t) {}
+  constexpr OptF(float v) : value_(v), has_(true) {}
+  constexpr OptF(std::optional<float> v) : value_(v.value_or(0.0f)), has_(v.has_value()) {}
+  constexpr bool has_value() const { return has_; }
+  constexpr explicit operator bool() const { return has_; }
+  constexpr float operator*() const { return value_; }
+  constexpr float value_or(float fallback) const { return has_ ? value_ : fallback; }
+  std::optional<float> std() const { return has_ ? std::optional<float>(value_) : std::nullopt; }
+  constexpr bool operator==(const OptF& other) const {
+    return has_ == other.has_ && (!has_ || value_ == other.value_);
+  }
+
+ private:
+  float value_ = 0;
+  bool has_ = false;
+};
 
 struct Request {
   Size<OptF> known{};        // border-box sizes fixed by the parent
@@ -34,32 +55,53 @@ struct Request {
   Size<AvailableSpace> available{};  // room for the margin box
   bool height_definite = false;      // known.height counts as definite for the node's children
   bool perform = false;
+  // Asks for the content-based size: the node's own size properties are ignored (CSS's min-content
+  // size, as opposed to its min-content contribution).
+  bool content_only = false;
 };
 
+// Cache keys are packed bit patterns: an absent size and the two intrinsic spaces are NaNs no layout
+// produces, so comparing a key is comparing seven words.
+constexpr std::uint32_t absent_bits = 0x7fc0'0001u;
+constexpr std::uint32_t min_content_bits = 0x7fc0'0002u;
+constexpr std::uint32_t max_content_bits = 0x7fc0'0003u;
+
+std::uint32_t encode(OptF v) { return v ? std::bit_cast<std::uint32_t>(*v) : absent_bits; }
+std::uint32_t encode(AvailableSpace a) {
+  switch (a.kind) {
+    case AvailableSpace::Kind::Definite: return std::bit_cast<std::uint32_t>(a.value);
+    case AvailableSpace::Kind::MinContent: return min_content_bits;
+    case AvailableSpace::Kind::MaxContent: return max_content_bits;
+  }
+  return max_content_bits;
+}
+
+// Left uninitialised on purpose: an entry is read only after it was written in the same generation,
+// and zeroing thousands of them at every frame shows in the frame time.
 struct CacheKey {
-  Size<OptF> known{};
-  Size<OptF> parent_size{};
-  Size<AvailableSpace> available{};
-  bool height_definite = false;
+  std::array<std::uint32_t, 7> words;
   bool operator==(const CacheKey&) const = default;
 };
 
 struct CacheEntry {
-  CacheKey key{};
-  Size<float> size{};
+  CacheKey key;
+  float width;
+  float height;
 };
 
-constexpr std::size_t cache_slots = 6;
+// What a measure function was asked and answered, for its content box.
+struct MeasureEntry {
+  std::array<std::uint32_t, 4> question{};
+  Size<float> content{};
+};
 
-OptF resolve(Dimension d, OptF basis) {
-  switch (d.kind) {
-    case Dimension::Kind::Auto: return std::nullopt;
-    case Dimension::Kind::Pixels: return d.value;
-    case Dimension::Kind::Fraction:
-      if (basis) return *basis * d.value;
-      return std::nullopt;
-  }
-  return std::nullopt;
+constexpr std::size_t cache_slots = 8;
+constexpr std::size_t measure_slots = 6;
+
+inline OptF resolve(Dimension d, OptF basis) {
+  if (d.kind == Dimension::Kind::Pixels) return d.value;
+  if (d.kind == Dimension::Kind::Fraction && basis) return *basis * d.value;
+  return {};
 }
 
 Size<OptF> resolve(const Size<Dimension>& d, const Size<OptF>& basis) {
@@ -139,10 +181,16 @@ struct FlexItem {
   Size<float> margin_sum{};
   Size<float> pb_sum{};
   AlignItems align = AlignItems::Stretch;
+  // Stretched across its line: aligned with stretch and a cross size of auto (a percentage of an
+  // indefinite size behaves as auto for sizing, but does not stretch).
+  bool stretches = false;
   float grow = 0;
   float shrink = 1;
 
   float flex_base = 0;
+  bool content_based = false;   // the basis is the max-content size, measured as content_measure
+  Size<float> content_measure{};
+  bool min_known = false;       // the automatic minimum is measured only when needed
   float min_main = 0;
   OptF max_main;
   float hypothetical_main = 0;
@@ -172,59 +220,111 @@ struct Scratch {
 }  // namespace
 
 struct LayoutTree::Node {
+  Node() = default;
+  explicit Node(const Style& s) : style(s) {}
   Style style;
   std::uint32_t first_child = 0;
   std::uint32_t child_count = 0;
-  MeasureFn measure;
-  bool measured = false;
+  std::uint32_t measured = no_measure;  // index into measured_
+  // Whether the node's own sizes use fractions (then the parent's size is part of each question),
+  // and whether any descendant does (then so is the definiteness of the node's height).
+  bool own_fractions = false;
+  bool descendant_fractions = false;
+  bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  // Only a wrapping column (more columns when shorter) makes a box's width depend on its height.
+  bool width_follows_height = false;
+  // Derived from the style once, when the node is made.
+  Edges<float> pb{};
+  Size<float> pb_sum{};
+  Size<float> margin_sum{};
+  Size<OptF> px_size{};  // the sizes, min and max sizes, when none of them is a fraction
+  Size<OptF> px_min{};
+  Size<OptF> px_max{};
   Layout layout;
-  std::array<CacheEntry, cache_slots> cache{};
-  std::uint8_t cache_count = 0;
-  std::uint8_t cache_next = 0;
+  static constexpr std::uint32_t no_measure = ~0u;
+};
+
+struct LayoutTree::NodeCache {
+  std::uint32_t generation = 0;
+  std::uint8_t count = 0;
+  std::uint8_t next = 0;
   bool has_performed = false;
-  CacheKey performed{};
+  CacheKey performed;
+  std::array<CacheEntry, cache_slots> entries;
+};
+
+struct LayoutTree::Measured {
+  MeasureFn measure;
+  std::uint32_t generation = 0;
+  std::uint8_t count = 0;
+  std::uint8_t next = 0;
+  std::array<MeasureEntry, measure_slots> entries{};
 };
 
 class FlexAlgorithm {
  public:
-  explicit FlexAlgorithm(LayoutTree& tree) : tree_(tree) {}
+  FlexAlgorithm(LayoutTree& tree, std::uint32_t generation) : tree_(tree), generation_(generation) {}
 
-  Size<float> compute(NodeId id, const Request& req) {
-    auto& node = tree_.nodes_[id];
-    const CacheKey key{req.known, req.parent_size, req.available, req.height_definite};
+  Size<float> compute(NodeId id, Request req) {
+    const auto& node = tree_.nodes_[id];
+    if (node.style.display == Display::None) {
+      if (req.perform) hide(id);
+      return {};
+    }
+    // The room offered on an axis whose size is already fixed changes nothing, and a height never
+    // depends on the room below it (block sizes have one content size). Parts of a question that
+    // cannot change the answer are dropped too: fewer distinct questions, fewer cache entries.
+    if (req.known.width) req.available.width = AvailableSpace::definite(*req.known.width);
+    req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
+    if (!node.own_fractions) req.parent_size = {};
+    if (!node.descendant_fractions) req.height_definite = false;
+    if (!node.has_size_limits) req.content_only = false;
+
+    // A leaf with both sizes fixed costs less to answer than to look up.
+    if (node.child_count == 0 && node.measured == LayoutTree::Node::no_measure && req.known.width && req.known.height) {
+      if (req.perform) {
+        tree_.nodes_[id].layout.size = {*req.known.width, *req.known.height};
+        tree_.nodes_[id].layout.content_size = {};
+      }
+      return {*req.known.width, *req.known.height};
+    }
+
+    const CacheKey key{{encode(req.known.width), encode(req.known.height), encode(req.parent_size.width),
+                        encode(req.parent_size.height), encode(req.available.width), encode(req.available.height),
+                        static_cast<std::uint32_t>(req.height_definite) | (static_cast<std::uint32_t>(req.content_only) << 1)}};
+    auto& cache = tree_.caches_[id];
+    if (cache.generation != generation_) {
+      cache.generation = generation_;
+      cache.count = 0;
+      cache.next = 0;
+      cache.has_performed = false;
+    }
     if (req.perform) {
-      if (node.has_performed && node.performed == key) return node.layout.size;
+      if (cache.has_performed && cache.performed == key) return node.layout.size;
     } else {
-      for (std::size_t i = 0; i < node.cache_count; ++i) {
-        if (node.cache[i].key == key) return node.cache[i].size;
+      for (std::size_t i = 0; i < cache.count; ++i) {
+        if (cache.entries[i].key == key) return {cache.entries[i].width, cache.entries[i].height};
       }
     }
 
-    Size<float> result{};
-    if (node.style.display == Display::None) {
-      if (req.perform) hide(id);
-    } else if (node.measured) {
-      result = compute_measured(id, req);
-    } else {
-      result = compute_flex(id, req);
-    }
+    const Size<float> result = node.measured != LayoutTree::Node::no_measure ? compute_measured(id, req) : compute_flex(id, req);
 
-    auto& stored = tree_.nodes_[id];
+    auto& stored = tree_.caches_[id];
     if (req.perform) {
-      stored.layout.size = result;
+      tree_.nodes_[id].layout.size = result;
       stored.has_performed = true;
       stored.performed = key;
     }
-    stored.cache[stored.cache_next] = {key, result};
-    stored.cache_next = static_cast<std::uint8_t>((stored.cache_next + 1) % cache_slots);
-    stored.cache_count = static_cast<std::uint8_t>(std::min<std::size_t>(stored.cache_count + 1, cache_slots));
+    stored.entries[stored.next] = {key, result.width, result.height};
+    stored.next = static_cast<std::uint8_t>((stored.next + 1) % cache_slots);
+    stored.count = static_cast<std::uint8_t>(std::min<std::size_t>(stored.count + 1, cache_slots));
     return result;
   }
 
   void hide(NodeId id) {
     auto& node = tree_.nodes_[id];
     node.layout = {};
-    node.has_performed = false;
+    tree_.caches_[id].has_performed = false;
     for (std::uint32_t i = 0; i < node.child_count; ++i) hide(tree_.child_ids_[node.first_child + i]);
   }
 
@@ -244,13 +344,24 @@ class FlexAlgorithm {
     Size<OptF> node_size{};
   };
 
-  static BoxSizes box_sizes(const Style& s, const Request& req) {
+  static void resolve_sizes(const LayoutTree::Node& n, Size<OptF> basis, Size<OptF>& size, Size<OptF>& min,
+                            Size<OptF>& max) {
+    if (!n.own_fractions) {
+      size = n.px_size;
+      min = n.px_min;
+      max = n.px_max;
+      return;
+    }
+    size = resolve(n.style.size, basis);
+    min = resolve(n.style.min_size, basis);
+    max = resolve(n.style.max_size, basis);
+  }
+
+  static BoxSizes box_sizes(const LayoutTree::Node& n, const Request& req) {
     BoxSizes b;
-    b.pb = padding_border(s);
-    b.pb_sum = horizontal_vertical(b.pb);
-    b.style_size = resolve(s.size, req.parent_size);
-    b.min = resolve(s.min_size, req.parent_size);
-    b.max = resolve(s.max_size, req.parent_size);
+    b.pb = n.pb;
+    b.pb_sum = n.pb_sum;
+    if (!req.content_only) resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
     auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
       if (known) return std::max(*known, pb);
       if (style) return std::max(clamp_to(*style, min, max), pb);
@@ -263,7 +374,7 @@ class FlexAlgorithm {
 
   Size<float> compute_measured(NodeId id, const Request& req) {
     const Style& s = tree_.nodes_[id].style;
-    const BoxSizes b = box_sizes(s, req);
+    const BoxSizes b = box_sizes(tree_.nodes_[id], req);
     if (b.node_size.width && b.node_size.height) return {*b.node_size.width, *b.node_size.height};
 
     const Size<float> margin = horizontal_vertical(s.margin);
@@ -275,8 +386,7 @@ class FlexAlgorithm {
     if (known_content.width) available.width = AvailableSpace::definite(*known_content.width);
     if (known_content.height) available.height = AvailableSpace::definite(*known_content.height);
 
-    ++tree_.measure_calls_;
-    const Size<float> content = tree_.nodes_[id].measure(known_content, available);
+    const Size<float> content = measure(id, known_content, available);
     auto finish = [](OptF fixed, float measured, float pb, OptF min, OptF max) {
       if (fixed) return *fixed;
       return std::max(clamp_to(measured + pb, min, max), pb);
@@ -285,19 +395,41 @@ class FlexAlgorithm {
             finish(b.node_size.height, content.height, b.pb_sum.height, b.min.height, b.max.height)};
   }
 
+  // Different questions about the box (with or without its own size, for another percentage basis)
+  // often come down to the same question about the content; text shaping is asked each only once.
+  Size<float> measure(NodeId id, Size<OptF> known, Size<AvailableSpace> available) {
+    auto& m = tree_.measured_[tree_.nodes_[id].measured];
+    if (m.generation != generation_) {
+      m.generation = generation_;
+      m.count = 0;
+      m.next = 0;
+    }
+    const std::array<std::uint32_t, 4> question{encode(known.width), encode(known.height), encode(available.width),
+                                                encode(available.height)};
+    for (std::size_t i = 0; i < m.count; ++i) {
+      if (m.entries[i].question == question) return m.entries[i].content;
+    }
+    ++tree_.measure_calls_;
+    const Size<float> content = m.measure({known.width.std(), known.height.std()}, available);
+    m.entries[m.next] = {question, content};
+    m.next = static_cast<std::uint8_t>((m.next + 1) % measure_slots);
+    m.count = static_cast<std::uint8_t>(std::min<std::size_t>(m.count + 1, measure_slots));
+    return content;
+  }
+
   // Asks a flex item for its border-box size without placing anything.
   Size<float> measure_item(const FlexItem& item, Size<OptF> known, Size<AvailableSpace> available,
-                           Size<OptF> container_inner, bool height_definite) {
+                           Size<OptF> container_inner, bool height_definite, bool content_only = false) {
     ++depth_;
-    const Size<float> s =
-        compute(item.id, Request{known, container_inner, available, height_definite && known.height, false});
+    const Size<float> s = compute(item.id, Request{known, container_inner, available,
+                                                   height_definite && known.height, false, content_only});
     --depth_;
     return s;
   }
 
   Size<float> compute_flex(NodeId id, const Request& req) {
     const Style& s = tree_.nodes_[id].style;
-    const BoxSizes b = box_sizes(s, req);
+    const BoxSizes b = box_sizes(tree_.nodes_[id], req);
     if (!req.perform && b.node_size.width && b.node_size.height) {
       return {*b.node_size.width, *b.node_size.height};
     }
@@ -335,20 +467,19 @@ class FlexAlgorithm {
     const std::uint32_t child_count = node.child_count;
     for (std::uint32_t i = 0; i < child_count; ++i) {
       const NodeId child = tree_.child_ids_[first_child + i];
-      const Style& cs = tree_.nodes_[child].style;
+      const LayoutTree::Node& cn = tree_.nodes_[child];
+      const Style& cs = cn.style;
       if (cs.display == Display::None || cs.position == Position::Absolute) continue;
-      FlexItem item;
+      FlexItem& item = items.emplace_back();
       item.id = child;
-      item.size = resolve(cs.size, inner);
-      item.min = resolve(cs.min_size, inner);
-      item.max = resolve(cs.max_size, inner);
+      resolve_sizes(cn, inner, item.size, item.min, item.max);
       item.margin = cs.margin;
-      item.margin_sum = horizontal_vertical(cs.margin);
-      item.pb_sum = horizontal_vertical(padding_border(cs));
+      item.margin_sum = cn.margin_sum;
+      item.pb_sum = cn.pb_sum;
       item.align = used_alignment(cs.align_self, s.align_items);
+      item.stretches = item.align == AlignItems::Stretch && (row ? cs.size.height : cs.size.width).is_auto();
       item.grow = cs.flex_grow;
       item.shrink = cs.flex_shrink;
-      items.push_back(item);
     }
 
     const OptF container_main = main_of(b.node_size, row);
@@ -358,28 +489,45 @@ class FlexAlgorithm {
     const bool main_definite = inner_main.has_value();
 
     // The cross size an item is measured at before the lines exist: its own, or the container's
-    // when it will be stretched across a single definite line.
+    // when it will be stretched across a single line of definite size. A height known only from the
+    // content (a row in an auto-height column) is not definite: measuring with it would also ask
+    // every item a second question when the row is placed.
+    const OptF definite_cross = cross_of(inner, row);
     auto early_cross = [&](const FlexItem& item) -> OptF {
       if (const OptF c = cross_of(item.size, row)) {
         return std::max(clamp_to(*c, cross_of(item.min, row), cross_of(item.max, row)), cross_of(item.pb_sum, row));
       }
-      if (!wrap && item.align == AlignItems::Stretch && container_cross) {
-        const float line = *container_cross - cross_of(b.pb_sum, row);
+      // A row item's width does not change with its height unless a wrapping column is inside it,
+      // so its height is left out of the question (the same question, whether the row's height is
+      // known yet or not).
+      if (row && !tree_.nodes_[item.id].width_follows_height) return std::nullopt;
+      if (!wrap && item.stretches && definite_cross) {
+        const float line = *definite_cross;
         return std::max(clamp_to(line - cross_of(item.margin_sum, row), cross_of(item.min, row), cross_of(item.max, row)),
                         cross_of(item.pb_sum, row));
       }
       return std::nullopt;
     };
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
-    // in a definite container, and a column item's width.
+    // in a container of definite height, and a column item's width.
     auto early_cross_definite = [](const FlexItem&) { return true; };
-    auto measure_main = [&](std::size_t index, AvailableSpace main_space) {
+    auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
+      // A height does not depend on the room below it: a column's items have one content height.
+      if (!row) main_space = AvailableSpace::max_content();
       const FlexItem& item = items[index];
-      const OptF cross = early_cross(item);
-      Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
+      const Size<OptF> known = make_size<OptF>(row, std::nullopt, early_cross(item));
       const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
-      const Size<float> measured = measure_item(item, known, space, inner, early_cross_definite(item));
-      return main_of(measured, row);
+      return measure_item(item, known, space, inner, early_cross_definite(item), content_only);
+    };
+    auto automatic_minimum = [&](std::size_t index) {
+      FlexItem& item = items[index];
+      if (item.min_known) return;
+      float content = main_of(measure_main(index, AvailableSpace::min_content(), true), row);
+      FlexItem& again = items[index];
+      if (again.max_main) content = std::min(content, *again.max_main);
+      if (const OptF specified = main_of(again.size, row)) content = std::min(content, *specified);
+      again.min_main = content;
+      again.min_known = true;
     };
 
     // Flex base sizes, hypothetical main sizes and automatic minimums.
@@ -389,24 +537,34 @@ class FlexAlgorithm {
       const float pb_main = main_of(item.pb_sum, row);
       OptF basis = resolve(cs.flex_basis, inner_main);
       if (!basis && cs.flex_basis.is_auto()) basis = main_of(item.size, row);
-      float flex_base = basis ? *basis : measure_main(i, AvailableSpace::max_content());
+      float flex_base = 0;
+      if (basis) {
+        flex_base = *basis;
+      } else {
+        // The max-content size of the content: the item's own min and max sizes apply only to the
+        // hypothetical size below.
+        const Size<float> measured = measure_main(i, AvailableSpace::max_content(), true);
+        flex_base = main_of(measured, row);
+        items[i].content_measure = measured;
+      }
       FlexItem& it = items[i];
+      it.content_based = !basis;
       it.flex_base = std::max(flex_base, pb_main);
-
       it.max_main = main_of(it.max, row);
       const Dimension min_style = row ? cs.min_size.width : cs.min_size.height;
       const Overflow overflow_main = row ? cs.overflow.x : cs.overflow.y;
       if (!min_style.is_auto()) {
         it.min_main = main_of(it.min, row).value_or(0.0f);
+        it.min_known = true;
       } else if (overflow_main != Overflow::Visible) {
         it.min_main = 0;
-      } else {
-        float content = measure_main(i, AvailableSpace::min_content());
-        FlexItem& again = items[i];
-        if (again.max_main) content = std::min(content, *again.max_main);
-        if (const OptF specified = main_of(again.size, row)) content = std::min(content, *specified);
-        again.min_main = content;
+        it.min_known = true;
+      } else if (!cs.flex_basis.is_auto()) {
+        automatic_minimum(i);
       }
+      // A basis from the content or the item's own size is never below the automatic minimum (that
+      // is at most the min-content size, the specified size and the max size), so measuring it waits
+      // until a line shrinks.
       FlexItem& done = items[i];
       done.hypothetical_main = std::max(clamp_to(done.flex_base, done.min_main, done.max_main), pb_main);
     }
@@ -422,8 +580,9 @@ class FlexAlgorithm {
           float sum = 0;
           float largest = 0;
           for (std::size_t i = 0; i < items.size(); ++i) {
-            const float c = contribution(items, i, kind, inner, available_cross, row, early_cross(items[i]),
-                                         early_cross_definite(items[i]));
+            const float c =
+                contribution(items, i, kind, inner, available_cross, row,
+                             make_size<OptF>(row, std::nullopt, early_cross(items[i])), early_cross_definite(items[i]));
             sum += c;
             largest = std::max(largest, c);
           }
@@ -435,9 +594,10 @@ class FlexAlgorithm {
         } else if (offered.kind == AvailableSpace::Kind::MaxContent) {
           main_size = intrinsic(AvailableSpace::max_content());
         } else {
+          // Fit-content: the min-content size matters only when the max-content size does not fit.
           const float most = intrinsic(AvailableSpace::max_content());
-          const float least = intrinsic(AvailableSpace::min_content());
-          main_size = std::max(least, std::min(most, offered.value));
+          main_size = most <= offered.value ? most
+                                            : std::max(intrinsic(AvailableSpace::min_content()), offered.value);
         }
       } else {
         for (const FlexItem& item : items) main_size += item.hypothetical_main + main_of(item.margin_sum, row);
@@ -468,7 +628,12 @@ class FlexAlgorithm {
       if (!items.empty()) lines.push_back(line);
     }
 
-    for (const FlexLine& line : lines) resolve_flexible_lengths(items, line, main_size, gap_main, row);
+    for (const FlexLine& line : lines) {
+      if (line_shrinks(items, line, main_size, gap_main, row)) {
+        for (std::size_t i = line.begin; i < line.end; ++i) automatic_minimum(i);
+      }
+      resolve_flexible_lengths(items, line, main_size, gap_main, row);
+    }
 
     // Hypothetical cross sizes.
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -479,6 +644,19 @@ class FlexAlgorithm {
       if (const OptF c = cross_of(item.size, row)) {
         item.hypothetical_cross = std::max(clamp_to(*c, min_cross, max_cross), pb_cross);
         item.cross_definite = true;
+        continue;
+      }
+      // On a single line as thick as the container, a stretched item's own cross size is never used.
+      if (!wrap && container_cross && item.stretches) {
+        item.hypothetical_cross = 0;
+        continue;
+      }
+      // Laid out at the width it was measured at, an item is as tall as it was measured, unless
+      // percentages inside it, indefinite while it was measured, now resolve.
+      if (item.content_based && item.target_main == main_of(item.content_measure, row) &&
+          !tree_.nodes_[item.id].descendant_fractions) {
+        item.hypothetical_cross =
+            std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
       }
       const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
@@ -524,7 +702,7 @@ class FlexAlgorithm {
     for (const FlexLine& line : lines) {
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        if (item.align == AlignItems::Stretch && !cross_of(item.size, row)) {
+        if (item.stretches) {
           item.target_cross = std::max(clamp_to(line.cross - cross_of(item.margin_sum, row), cross_of(item.min, row),
                                                 cross_of(item.max, row)),
                                        cross_of(item.pb_sum, row));
@@ -628,26 +806,42 @@ class FlexAlgorithm {
       }
     }
 
-    layout_absolute_children(id, border_box, b, content);
+    layout_absolute_children(id, border_box, content);
     tree_.nodes_[id].layout.content_size = content;
     return border_box;
   }
 
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
-                     AvailableSpace available_cross, bool row, OptF cross, bool cross_definite) {
-    const FlexItem item = items[index];
+                     AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite) {
+    const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
     float size = 0;
     if (const OptF specified = main_of(item.size, row)) {
       size = *specified;
     } else {
-      const Size<OptF> known = make_size<OptF>(row, std::nullopt, cross);
       const Size<float> measured =
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
+    // An item that cannot shrink keeps at least its flex basis, so the container makes room for it
+    // (as Chromium sizes the container; a growable item's basis does not count).
+    if (item.shrink == 0) {
+      if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
+        size = std::max(size, *basis);
+      }
+    }
     size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
     return size + main_of(item.margin_sum, row);
+  }
+
+  static bool line_shrinks(const std::vector<FlexItem>& items, const FlexLine& line, float main_size,
+                           float gap_main, bool row) {
+    const std::size_t count = line.end - line.begin;
+    float used = count > 1 ? gap_main * static_cast<float>(count - 1) : 0.0f;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      used += items[i].hypothetical_main + main_of(items[i].margin_sum, row);
+    }
+    return used > main_size;
   }
 
   static void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, float main_size,
@@ -745,12 +939,11 @@ class FlexAlgorithm {
     content.height = std::max(content.height, origin.y + node.layout.size.height + m.bottom);
   }
 
-  void layout_absolute_children(NodeId id, Size<float> border_box, const BoxSizes& b, Size<float>& content) {
+  void layout_absolute_children(NodeId id, Size<float> border_box, Size<float>& content) {
     const Style& s = tree_.nodes_[id].style;
     const float pw = border_box.width - s.border.left - s.border.right;
     const float ph = border_box.height - s.border.top - s.border.bottom;
     const Size<OptF> basis{pw, ph};
-    (void)b;
     const std::uint32_t first_child = tree_.nodes_[id].first_child;
     const std::uint32_t child_count = tree_.nodes_[id].child_count;
     for (std::uint32_t i = 0; i < child_count; ++i) {
@@ -812,6 +1005,7 @@ class FlexAlgorithm {
   }
 
   LayoutTree& tree_;
+  std::uint32_t generation_;
   std::deque<Scratch> scratch_;
   std::size_t depth_ = 0;
 };
@@ -823,29 +1017,58 @@ LayoutTree& LayoutTree::operator=(LayoutTree&&) noexcept = default;
 
 NodeId LayoutTree::new_leaf(const Style& style) { return new_node(style, {}); }
 
+namespace {
+
+bool is_fraction(Dimension d) { return d.kind == Dimension::Kind::Fraction; }
+bool any_fraction(const Size<Dimension>& s) { return is_fraction(s.width) || is_fraction(s.height); }
+bool any_set(const Size<Dimension>& s) { return !s.width.is_auto() || !s.height.is_auto(); }
+
+}  // namespace
+
 NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children) {
-  Node node;
-  node.style = style;
+  // emplace_back copies `style` before it moves the old nodes, so a style of this tree is fine.
+  Node& node = nodes_.emplace_back(style);
+  const Style& s = node.style;
   node.first_child = static_cast<std::uint32_t>(child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(children.size());
+  node.own_fractions = any_fraction(s.size) || any_fraction(s.min_size) || any_fraction(s.max_size);
+  node.has_size_limits = any_set(s.size) || any_set(s.min_size) || any_set(s.max_size);
+  node.pb = padding_border(s);
+  node.pb_sum = horizontal_vertical(node.pb);
+  node.margin_sum = horizontal_vertical(s.margin);
+  if (!node.own_fractions) {
+    node.px_size = resolve(s.size, Size<OptF>{});
+    node.px_min = resolve(s.min_size, Size<OptF>{});
+    node.px_max = resolve(s.max_size, Size<OptF>{});
+  }
+  node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
+  for (const NodeId child : children) {
+    assert(child < nodes_.size() - 1 && "a child must be made before its parent");
+    const Node& c = nodes_[child];
+    node.width_follows_height = node.width_follows_height || c.width_follows_height;
+    const Edges<Dimension>& in = c.style.inset;
+    node.descendant_fractions = node.descendant_fractions || c.own_fractions || c.descendant_fractions ||
+                                is_fraction(c.style.flex_basis) || is_fraction(in.top) || is_fraction(in.right) ||
+                                is_fraction(in.bottom) || is_fraction(in.left);
+  }
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back(std::move(node));
+  // Caches outlive clear(): entries of an older generation are never read.
+  if (caches_.size() < nodes_.size()) caches_.emplace_back();
   return static_cast<NodeId>(nodes_.size() - 1);
 }
 
 NodeId LayoutTree::new_measured(const Style& style, MeasureFn measure) {
   const NodeId id = new_leaf(style);
-  nodes_[id].measure = std::move(measure);
-  nodes_[id].measured = true;
+  nodes_[id].measured = static_cast<std::uint32_t>(measured_.size());
+  measured_.emplace_back();
+  measured_.back().measure = std::move(measure);
   return id;
 }
 
 void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
-  for (Node& node : nodes_) {
-    node.cache_count = 0;
-    node.cache_next = 0;
-    node.has_performed = false;
-  }
+  assert(root < nodes_.size() && "compute from a node this tree did not make");
+  // A new generation empties every cache without touching it.
+  ++generation_;
   const Style& s = nodes_[root].style;
   const Size<OptF> parent{available.width.is_definite() ? OptF{available.width.value} : OptF{},
                           available.height.is_definite() ? OptF{available.height.value} : OptF{}};
@@ -860,15 +1083,23 @@ void LayoutTree::compute(NodeId root, Size<AvailableSpace> available) {
   const Size<OptF> style_size = resolve(s.size, parent);
   const Size<OptF> known{fill(style_size.width, available.width, margin.width, min.width, max.width),
                          fill(style_size.height, available.height, margin.height, min.height, max.height)};
-  FlexAlgorithm algorithm(*this);
+  FlexAlgorithm algorithm(*this, generation_);
   algorithm.compute(root, Request{known, parent, available, known.height.has_value(), true});
   nodes_[root].layout.origin = {s.margin.left, s.margin.top};
 }
 
-const Layout& LayoutTree::layout(NodeId node) const { return nodes_[node].layout; }
-const Style& LayoutTree::style(NodeId node) const { return nodes_[node].style; }
+const Layout& LayoutTree::layout(NodeId node) const {
+  assert(node < nodes_.size() && "layout of a node this tree did not make");
+  return nodes_[node].layout;
+}
+
+const Style& LayoutTree::style(NodeId node) const {
+  assert(node < nodes_.size() && "style of a node this tree did not make");
+  return nodes_[node].style;
+}
 
 std::span<const NodeId> LayoutTree::children(NodeId node) const {
+  assert(node < nodes_.size() && "children of a node this tree did not make");
   return {child_ids_.data() + nodes_[node].first_child, nodes_[node].child_count};
 }
 
@@ -876,6 +1107,7 @@ std::size_t LayoutTree::size() const { return nodes_.size(); }
 
 void LayoutTree::clear() {
   nodes_.clear();
+  measured_.clear();
   child_ids_.clear();
   measure_calls_ = 0;
 }

@@ -140,6 +140,10 @@ class ProcessTree {
   // SIGKILL to the child's process group until none is left (at most 1 s), then to the child,
   // then reaps it.
   static void cancel(Child& child);
+  // For a child that leads a session of its own: the group kill above, then every other process
+  // of the session (in other process groups too) until none is left or 1 s has passed, then
+  // cancel(). Blocks for at most about 2 s plus the reaping.
+  static void end_session(Child& child);
 };
 
 class GitStream;

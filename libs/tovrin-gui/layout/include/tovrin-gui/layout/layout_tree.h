@@ -34,7 +34,10 @@ struct AvailableSpace {
 // A measured leaf (text, an input line) answers for its content box. `known` holds the sizes that
 // are already fixed (a definite width to wrap at, a stretched height); `available` the room offered
 // on each axis. The result is the content size; padding and borders of the leaf's style are added
-// around it and its min and max sizes applied by the engine.
+// around it and its min and max sizes applied by the engine. A height never depends on the room below
+// it, so `available.height` is max-content unless the height is known; and the width a leaf answers
+// must not depend on `known.height` (text and input lines only ever wrap by width). Each distinct
+// question is asked at most once per frame for a node (within a handful of distinct questions).
 using MeasureFn = std::move_only_function<Size<float>(Size<std::optional<float>> known,
                                                       Size<AvailableSpace> available)>;
 
@@ -59,6 +62,8 @@ class LayoutTree {
 
   // Lays out the tree under `root`. The root's auto sizes fill a definite available space (a window
   // root fills the viewport) and take the content size otherwise; its origin is its margin start.
+  // May be called again for another root of the same tree (a detached subtree: a list item, an
+  // overlay), which leaves the boxes of the earlier roots as they are.
   void compute(NodeId root, Size<AvailableSpace> available);
 
   const Layout& layout(NodeId node) const;
@@ -75,9 +80,14 @@ class LayoutTree {
  private:
   friend class FlexAlgorithm;
   struct Node;
+  struct NodeCache;
+  struct Measured;
   std::vector<Node> nodes_;
+  std::vector<NodeCache> caches_;  // beside the nodes, so walking styles stays compact
+  std::vector<Measured> measured_;
   std::vector<NodeId> child_ids_;
   std::size_t measure_calls_ = 0;
+  std::uint32_t generation_ = 0;
 };
 
 }  // namespace gui::layout

@@ -1,0 +1,163 @@
+#pragma once
+
+// div(): the flex container every layout is made of. With .id() it is stateful: listeners, hover and
+// active styles, scrolling and keyed state follow the id across frames.
+
+#include "tovrin-gui/element.h"
+#include "tovrin-gui/focus.h"
+#include "tovrin-gui/input.h"
+#include "tovrin-gui/keymap.h"
+#include "tovrin-gui/style.h"
+#include "tovrin-gui/window.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <typeindex>
+#include <vector>
+
+namespace gui {
+
+class ScrollHandle;
+
+// Builder methods return Div&: chain them on div(), or keep a builder as `Div d = div();` and chain on d.
+// child() and into_any() take what they are given (builders are moved from).
+class Div : public Element, public Styled<Div> {
+ public:
+  Div();
+  Div(Div&&) noexcept;
+  Div& operator=(Div&&) noexcept;
+  ~Div() override;
+
+  StyleOptions& refinement() { return base_; }
+
+  Div& id(ElementId id) {
+    id_ = std::move(id);
+    return *this;
+  }
+  template <class C>
+  Div& child(C&& c) {
+    children_.push_back(into_any_element(std::forward<C>(c)));
+    return *this;
+  }
+  template <class C>
+  Div& child(std::optional<C>&& c) {
+    if (c) children_.push_back(into_any_element(std::move(*c)));
+    return *this;
+  }
+  template <class C>
+  Div& child(std::optional<C>& c) {
+    if (c) children_.push_back(into_any_element(std::move(*c)));
+    return *this;
+  }
+  template <class R>
+    requires std::ranges::range<R>
+  Div& children(R&& range) {
+    for (auto&& c : range) children_.push_back(into_any_element(std::move(c)));
+    return *this;
+  }
+
+  // State refinements, each f(StyleRefinement) -> StyleRefinement, called at once.
+  template <class F>
+  Div& hover(F&& f) {
+    hover_ = std::make_unique<StyleOptions>(f(StyleRefinement{}).values);
+    return *this;
+  }
+  template <class F>
+  Div& active(F&& f) {
+    active_ = std::make_unique<StyleOptions>(f(StyleRefinement{}).values);
+    return *this;
+  }
+  template <class F>
+  Div& focus(F&& f) {
+    focus_style_ = std::make_unique<StyleOptions>(f(StyleRefinement{}).values);
+    return *this;
+  }
+  template <class F>
+  Div& focus_visible(F&& f) {
+    focus_visible_style_ = std::make_unique<StyleOptions>(f(StyleRefinement{}).values);
+    return *this;
+  }
+
+  // Mouse (bubble, over the hitbox).
+  Div& on_mouse_down(MouseButton button, Window::MouseDownListener f);
+  Div& on_mouse_up(MouseButton button, Window::MouseUpListener f);
+  Div& on_mouse_move(Window::MouseMoveListener f);
+  Div& on_scroll_wheel(Window::WheelListener f);
+  // Capture: anywhere in the window / outside the hitbox.
+  Div& capture_any_mouse_down(Window::MouseDownListener f);
+  Div& capture_any_mouse_up(Window::MouseUpListener f);
+  Div& on_mouse_down_out(Window::MouseDownListener f);
+  template <class F>
+  Div& on_click(F&& f) {
+    clicks_.push_back(std::make_shared<std::move_only_function<void(const ClickEvent&, Window&, App&)>>(std::forward<F>(f)));
+    return *this;
+  }
+  Div& on_hover(Window::HoverListener f);
+  Div& on_after_layout(std::move_only_function<void(Bounds, Window&, App&)> f);
+  Div& block_mouse() {
+    block_mouse_ = true;
+    return *this;
+  }
+
+  // Keys and actions (along the focus path).
+  Div& key_context(std::string_view context);
+  Div& track_focus(const FocusHandle& handle);
+  Div& on_key_down(Window::KeyDownListener f);
+  Div& capture_key_down(Window::KeyDownListener f);
+  Div& on_key_up(Window::KeyUpListener f);
+  // f(const A&, Window&, App&).
+  template <class A, class F>
+  Div& on_action(F&& f) {
+    return on_action_erased(typeid(A), DispatchPhase::Bubble,
+                            [f = std::forward<F>(f)](const Action& a, Window& w, App& app) mutable {
+                              f(static_cast<const A&>(a), w, app);
+                            });
+  }
+  template <class A, class F>
+  Div& capture_action(F&& f) {
+    return on_action_erased(typeid(A), DispatchPhase::Capture,
+                            [f = std::forward<F>(f)](const Action& a, Window& w, App& app) mutable {
+                              f(static_cast<const A&>(a), w, app);
+                            });
+  }
+  Div& on_action_erased(std::type_index type, DispatchPhase phase, Window::ActionListener f);
+
+  // Scrolling: children move by the handle's offset; wheel events scroll while hovered.
+  Div& track_scroll(const ScrollHandle& handle);
+
+  AnyElement into_any() { return AnyElement(std::make_unique<Div>(std::move(*this))); }
+
+  // Element:
+  std::optional<ElementId> id() const override { return id_; }
+  LayoutId request_layout(Window& window, App& app) override;
+  void prepaint(Bounds bounds, Window& window, App& app) override;
+  void paint(Bounds bounds, Window& window, App& app) override;
+
+ private:
+  struct Listeners;
+  bool is_interactive() const;
+
+  std::optional<ElementId> id_ = std::nullopt;
+  StyleOptions base_;
+  std::unique_ptr<StyleOptions> hover_, active_, focus_style_, focus_visible_style_;
+  std::vector<AnyElement> children_;
+  std::vector<Window::ClickListener> clicks_;
+  std::unique_ptr<Listeners> listeners_;
+  std::optional<KeyContext> key_context_ = std::nullopt;
+  FocusHandle focus_handle_;
+  std::shared_ptr<void> scroll_;   // ScrollHandle state
+  bool block_mouse_ = false;
+
+  // Per frame.
+  Style style_;
+  GlobalElementId global_id_ = 0;
+  HitboxId hitbox_ = 0;
+  Point scroll_offset_;
+  Bounds content_bounds_;
+};
+
+Div div();
+
+}  // namespace gui

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the layer needs of the platform: Qt in production, the same Qt host on a test clock in tests.
+
+#include "tovrin-gui/error.h"
+#include "tovrin-gui/executor.h"
+#include "tovrin-gui/geometry.h"
+#include "tovrin-gui/input.h"
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gui {
+
+class Window;
+class Scene;
+struct WindowOptions;
+
+// One top-level platform window. The host translates platform events into Window::dispatch calls
+// and asks the window to draw in its paint event.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  virtual Size content_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual void request_paint() = 0;          // the window is dirty: draw it soon
+  virtual void set_title(const std::string& title) = 0;
+  virtual void set_cursor(Cursor cursor) = 0;
+  virtual bool is_active() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual void zoom() = 0;
+  virtual void minimize() = 0;
+  virtual void activate() = 0;
+  virtual void start_window_move() = 0;
+  virtual void close() = 0;
+  virtual void resize(Size size) = 0;
+};
+
+struct Display {
+  std::uint64_t id = 0;
+  Bounds bounds;           // full bounds in the global display space
+  Bounds visible_bounds;   // without the menu bar, dock or panels
+  bool operator==(const Display&) const = default;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Instant now() const = 0;
+  // Thread-safe: asks the UI thread to drain its queue soon.
+  virtual void wake() = 0;
+  // Arms the one timer for the earliest deadline (none: disarm).
+  virtual void arm_timer(std::optional<Instant> deadline) = 0;
+  [[nodiscard]] virtual std::expected<std::unique_ptr<WindowHost>, Error> open_window(const WindowOptions& options,
+                                                                                      Window& window) = 0;
+  virtual void quit() = 0;
+  virtual std::string compositor_name() const = 0;
+  virtual void activate(bool ignoring_other_apps) = 0;
+  // In the platform's order; the primary display first when the platform says which it is.
+  virtual std::vector<Display> displays() const = 0;
+  virtual std::optional<Display> primary_display() const = 0;
+  // True in tests: windows are drawn when the test asks, not from paint events.
+  virtual bool draws_on_request() const = 0;
+};
+
+}  // namespace gui

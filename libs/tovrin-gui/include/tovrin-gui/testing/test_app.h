@@ -1,0 +1,104 @@
+#pragma once
+
+// An application on a test clock with offscreen windows drawn on request. Tests drive input at element
+// ids and ask about the laid-out tree, never about text pixels. Needs a QApplication (the test main).
+
+#include "tovrin-gui/app.h"
+#include "tovrin-gui/platform.h"
+#include "tovrin-gui/window.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gui::test {
+
+class TestPlatform;
+
+class TestWindow {
+ public:
+  TestWindow(App app, Window* window) : app_(app), window_(window) {}
+
+  Window& window() const { return *window_; }
+  // One frame now.
+  void draw();
+  // Draws while the window is dirty (input, notifies), at most a few frames.
+  void settle();
+  QImage image(float scale = 1);
+  const Scene& scene() const { return window_->scene(); }
+
+  // Input. An id is the last id segment ("close", "tab-3") or a path ("dialog/confirm") and must match
+  // exactly one element of the last frame.
+  void click(std::string_view id);
+  void click_at(Point p, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
+  void double_click(std::string_view id);
+  void right_click(std::string_view id);
+  void hover(std::string_view id);
+  void move_mouse(Point p);
+  void scroll(std::string_view id, Point delta);
+  // "cmd-shift-p" or a sequence "ctrl-x ctrl-s": key-down and key-up for each.
+  void press(std::string_view keystrokes);
+
+  // Questions about the last frame.
+  Bounds bounds(std::string_view id) const;
+  std::string text(std::string_view id) const;
+  bool exists(std::string_view id) const;
+  std::string focused_id() const;
+  template <class V>
+  const V& root() const {
+    auto entity = window_->root().template downcast<V>();
+    GUI_ASSERT(entity.has_value(), "the root view has another type");
+    return entity->read(app_);
+  }
+
+ private:
+  const Window::ElementRecord& find(std::string_view id) const;
+  App app_;
+  Window* window_;
+};
+
+class TestApp {
+ public:
+  explicit TestApp(AppOptions options = {});
+  ~TestApp();
+  TestApp(const TestApp&) = delete;
+  TestApp& operator=(const TestApp&) = delete;
+
+  App& app() { return app_; }
+  operator App&() { return app_; }
+
+  // build(Window&, App&) -> Entity<V>. The window is drawn once before this returns.
+  template <class F>
+  TestWindow open_window(Size size, F&& build) {
+    WindowOptions options;
+    options.bounds.bounds = {{0, 0}, size};
+    options.show = false;
+    using V = typename std::invoke_result_t<F, Window&, App&>::value_type;
+    auto handle = app_.open_window<V>(options, std::forward<F>(build));
+    GUI_ASSERT(handle.has_value(), "the test window did not open");
+    TestWindow window(app_, handle->window(app_));
+    window.draw();
+    return window;
+  }
+
+  // Moves the test clock and fires due timers, then settles.
+  void advance_clock(std::chrono::milliseconds d);
+  Instant now() const;
+  // The displays the app sees; the first is the primary one. Default: one 1920 × 1080 display whose
+  // visible area leaves 25 px at the top.
+  void set_displays(std::vector<Display> displays);
+  // Whether App::quit reached the platform.
+  bool quit_requested() const;
+  // Waits for background work, drains the UI queue, draws dirty windows; repeats until nothing changes.
+  void run_until_parked();
+
+ private:
+  TestPlatform* platform_ = nullptr;
+  std::shared_ptr<AppState> state_;
+  App app_;
+};
+
+}  // namespace gui::test

@@ -1,0 +1,539 @@
+#include "tovrin-gui/app.h"
+
+#include "app_state.h"
+#include "tovrin-gui/action.h"
+#include "tovrin-gui/focus.h"
+#include "tovrin-gui/text_system.h"
+#include "tovrin-gui/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace gui {
+
+// ---- errors and assertions -------------------------------------------------------------------------
+
+std::string Error::message() const {
+  std::string out = text_;
+  for (const Error* cause = cause_.get(); cause; cause = cause->cause_.get()) out += ": " + cause->text_;
+  return out;
+}
+
+namespace detail {
+void assertion_failed(std::string_view message, const char* file, int line) {
+#ifdef NDEBUG
+  static std::mutex mutex;
+  static std::set<std::string> written;
+  std::lock_guard lock(mutex);
+  if (written.emplace(message).second) std::fprintf(stderr, "gui: %.*s\n", static_cast<int>(message.size()), message.data());
+#else
+  std::fprintf(stderr, "gui: %.*s (%s:%d)\n", static_cast<int>(message.size()), message.data(), file, line);
+  std::abort();
+#endif
+  (void)file;
+  (void)line;
+}
+}  // namespace detail
+
+// ---- AppState ----------------------------------------------------------------------------------------
+
+AppState::AppState(std::unique_ptr<Platform> platform, AppOptions options)
+    : options_(std::move(options)), platform_(std::move(platform)), foreground_(*this),
+      background_(std::make_unique<BackgroundExecutor>(std::weak_ptr<AppState>())),
+      text_system_(std::make_unique<TextSystem>()) {}
+
+AppState::~AppState() = default;
+
+void AppState::shut_down() {
+  if (shutting_down_) return;
+  shutting_down_ = true;
+  background_->set_state({});
+  background_.reset();
+  windows_.clear();
+  // Releasing entities may queue more effects; none may run against a dying state.
+  effects_.clear();
+  timers_.clear();
+  timer_index_.clear();
+  listeners_.clear();
+  entities_.clear();
+  globals_.clear();
+}
+
+void AppState::push_effect(std::move_only_function<void(App&)> effect) {
+  if (shutting_down_) return;   // releases while tearing down run no hooks against a dying state
+  effects_.push_back(std::move(effect));
+  if (scope_depth_ == 0) flush_effects();
+}
+
+void AppState::end_scope() {
+  if (--scope_depth_ == 0) flush_effects();
+}
+
+void AppState::flush_effects() {
+  if (flushing_) return;
+  flushing_ = true;
+  App app(*this);
+  while (!effects_.empty()) {
+    auto effect = std::move(effects_.front());
+    effects_.pop_front();
+    ++scope_depth_;
+    effect(app);
+    --scope_depth_;
+  }
+  flushing_ = false;
+}
+
+void AppState::post(std::move_only_function<void(App&)> f) {
+  if (shutting_down_) return;
+  {
+    std::lock_guard lock(ui_mutex_);
+    ui_queue_.push_back(std::move(f));
+  }
+  platform_->wake();
+}
+
+bool AppState::drain_ui_queue() {
+  std::deque<std::move_only_function<void(App&)>> batch;
+  {
+    std::lock_guard lock(ui_mutex_);
+    batch.swap(ui_queue_);
+  }
+  App app(*this);
+  for (auto& f : batch) {
+    App::ScopeGuard scope(app);
+    f(app);
+  }
+  return !batch.empty();
+}
+
+std::uint64_t AppState::add_timer(Instant deadline, std::move_only_function<void(App&)> f) {
+  const std::uint64_t id = next_timer_id_++;
+  auto it = timers_.emplace(deadline, Timer{id, std::move(f)});
+  timer_index_.emplace(id, it);
+  rearm();
+  return id;
+}
+
+void AppState::cancel_timer(std::uint64_t id) {
+  auto found = timer_index_.find(id);
+  if (found == timer_index_.end()) return;
+  timers_.erase(found->second);
+  timer_index_.erase(found);
+  rearm();
+}
+
+bool AppState::fire_due_timers() {
+  bool fired = false;
+  App app(*this);
+  while (!timers_.empty() && timers_.begin()->first <= platform_->now()) {
+    auto f = std::move(timers_.begin()->second.f);
+    timer_index_.erase(timers_.begin()->second.id);
+    timers_.erase(timers_.begin());
+    App::ScopeGuard scope(app);
+    f(app);
+    fired = true;
+  }
+  rearm();
+  return fired;
+}
+
+std::optional<Instant> AppState::next_deadline() const {
+  if (timers_.empty()) return std::nullopt;
+  return timers_.begin()->first;
+}
+
+void AppState::rearm() { platform_->arm_timer(next_deadline()); }
+
+void AppState::release_entity(EntityId id) {
+  push_effect([id](App& app) {
+    AppState& state = app.state();
+    auto found = state.entities_.find(id);
+    if (found == state.entities_.end()) return;
+    auto hooks = std::move(found->second.release_hooks);
+    for (auto& hook : hooks) {
+      auto slot = state.entities_.find(id);
+      if (slot == state.entities_.end() || !slot->second.box) break;
+      hook(slot->second.box->get(), app);
+    }
+    // Destroy the value outside the map: its destructor may drop other entities.
+    auto box = std::move(state.entities_[id].box);
+    state.entities_.erase(id);
+    auto range = state.observers_by_entity_.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) state.listeners_.erase(it->second);
+    state.observers_by_entity_.erase(id);
+    auto subs = state.subscribers_by_entity_.equal_range(id);
+    for (auto it = subs.first; it != subs.second; ++it) state.listeners_.erase(it->second);
+    state.subscribers_by_entity_.erase(id);
+    box.reset();
+  });
+}
+
+void AppState::entity_notified(EntityId id) {
+  for (auto& window : windows_) window->entity_changed(id);
+}
+
+void AppState::record_access(EntityId id) {
+  if (drawing_window_) drawing_window_->record_entity_use(id);
+}
+
+detail::EntityToken::~EntityToken() {
+  if (auto state = app.lock()) state->release_entity(id);
+}
+
+// ---- Subscription ------------------------------------------------------------------------------------
+
+void Subscription::cancel() {
+  if (id_ == 0) return;
+  if (auto state = app_.lock()) state->listeners_.erase(id_);
+  id_ = 0;
+}
+
+// ---- App ---------------------------------------------------------------------------------------------
+
+App::ScopeGuard::ScopeGuard(App& app) : state(&app.state()) { state->begin_scope(); }
+App::ScopeGuard::~ScopeGuard() { state->end_scope(); }
+
+void App::defer(std::move_only_function<void(App&)> f) { state_->push_effect(std::move(f)); }
+Instant App::now() const { return state_->platform().now(); }
+ForegroundExecutor& App::foreground() { return state_->foreground(); }
+BackgroundExecutor& App::background() { return state_->background(); }
+Dispatcher App::dispatcher() const { return Dispatcher(state_->weak_from_this()); }
+std::weak_ptr<AppState> App::weak_state() const { return state_->weak_from_this(); }
+TextSystem& App::text_system() const { return state_->text_system(); }
+AssetSource* App::assets() const { return state_->options_.assets.get(); }
+
+FocusHandle App::focus_handle() { return FocusHandle(state_->next_focus_id_++); }
+
+EntityId App::reserve_entity_id() { return state_->next_entity_id_++; }
+
+void App::insert_entity(EntityId id, std::unique_ptr<detail::EntityBoxBase> box,
+                        std::weak_ptr<detail::EntityToken> token, std::type_index type) {
+  auto& slot = state_->entities_[id];
+  if (box) slot.box = std::move(box);
+  slot.token = std::move(token);
+  slot.type = type;
+}
+
+detail::EntityBoxBase* App::entity_box(EntityId id, bool for_update) const {
+  auto found = state_->entities_.find(id);
+  GUI_ASSERT(found != state_->entities_.end() && found->second.box, "entity used after its release");
+  if (for_update) GUI_ASSERT(!found->second.leased, "entity updated inside its own update");
+  state_->record_access(id);
+  return found->second.box.get();
+}
+
+std::shared_ptr<detail::EntityToken> App::entity_token(EntityId id) const {
+  auto found = state_->entities_.find(id);
+  if (found == state_->entities_.end()) return nullptr;
+  return found->second.token.lock();
+}
+
+void App::lease(EntityId id) { state_->entities_[id].leased = true; }
+void App::unlease(EntityId id) {
+  auto found = state_->entities_.find(id);
+  if (found != state_->entities_.end()) found->second.leased = false;
+}
+
+void App::notify_entity(EntityId id) {
+  state_->push_effect([id](App& app) {
+    AppState& state = app.state();
+    state.entity_notified(id);
+    std::vector<std::uint64_t> ids;
+    auto range = state.observers_by_entity_.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+    std::sort(ids.begin(), ids.end());
+    for (std::uint64_t listener_id : ids) {
+      auto found = state.listeners_.find(listener_id);
+      if (found == state.listeners_.end()) continue;
+      // Moved out while it runs, so the callback may add or drop listeners.
+      auto f = std::move(found->second.observer);
+      const bool keep = f(app);
+      found = state.listeners_.find(listener_id);
+      if (found == state.listeners_.end()) continue;
+      if (keep) {
+        found->second.observer = std::move(f);
+      } else {
+        state.listeners_.erase(found);
+      }
+    }
+  });
+}
+
+void App::emit_event(EntityId id, std::type_index type, std::shared_ptr<const void> event) {
+  state_->push_effect([id, type, event = std::move(event)](App& app) {
+    AppState& state = app.state();
+    std::vector<std::uint64_t> ids;
+    auto range = state.subscribers_by_entity_.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+    std::sort(ids.begin(), ids.end());
+    for (std::uint64_t listener_id : ids) {
+      auto found = state.listeners_.find(listener_id);
+      if (found == state.listeners_.end() || found->second.type != type) continue;
+      auto f = std::move(found->second.subscriber);
+      const bool keep = f(event.get(), app);
+      found = state.listeners_.find(listener_id);
+      if (found == state.listeners_.end()) continue;
+      if (keep) {
+        found->second.subscriber = std::move(f);
+      } else {
+        state.listeners_.erase(found);
+      }
+    }
+  });
+}
+
+Subscription App::add_observer(EntityId target, std::move_only_function<bool(App&)> f) {
+  const std::uint64_t id = state_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::Observer;
+  listener.entity = target;
+  listener.observer = std::move(f);
+  state_->listeners_.emplace(id, std::move(listener));
+  state_->observers_by_entity_.emplace(target, id);
+  return Subscription(weak_state(), id);
+}
+
+Subscription App::add_subscriber(EntityId emitter, std::type_index type,
+                                 std::move_only_function<bool(const void*, App&)> f) {
+  const std::uint64_t id = state_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::Subscriber;
+  listener.entity = emitter;
+  listener.type = type;
+  listener.subscriber = std::move(f);
+  state_->listeners_.emplace(id, std::move(listener));
+  state_->subscribers_by_entity_.emplace(emitter, id);
+  return Subscription(weak_state(), id);
+}
+
+void App::add_release_hook(EntityId id, std::move_only_function<void(void*, App&)> f) {
+  state_->entities_[id].release_hooks.push_back(std::move(f));
+}
+
+detail::GlobalBoxBase* App::find_global(std::type_index type) const {
+  auto found = state_->globals_.find(type);
+  return found == state_->globals_.end() ? nullptr : found->second.get();
+}
+
+detail::GlobalBoxBase* App::insert_global(std::type_index type, std::unique_ptr<detail::GlobalBoxBase> box) {
+  auto* raw = box.get();
+  state_->globals_[type] = std::move(box);
+  return raw;
+}
+
+void App::global_changed(std::type_index type) {
+  state_->push_effect([type](App& app) {
+    AppState& state = app.state();
+    for (auto& window : state.windows_) window->refresh();
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, listener] : state.listeners_) {
+      if (listener.kind == AppState::SubscriptionKind::GlobalObserver && listener.type == type) ids.push_back(id);
+    }
+    for (std::uint64_t id : ids) {
+      auto found = state.listeners_.find(id);
+      if (found == state.listeners_.end()) continue;
+      auto f = std::move(found->second.global);
+      f(app);
+      found = state.listeners_.find(id);
+      if (found != state.listeners_.end()) found->second.global = std::move(f);
+    }
+  });
+}
+
+Subscription App::add_global_observer(std::type_index type, std::move_only_function<void(App&)> f) {
+  const std::uint64_t id = state_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::GlobalObserver;
+  listener.type = type;
+  listener.global = std::move(f);
+  state_->listeners_.emplace(id, std::move(listener));
+  return Subscription(weak_state(), id);
+}
+
+void App::bind_keys(std::vector<KeyBinding> bindings) { state_->keymap_.add(std::move(bindings)); }
+std::span<const KeyBinding> App::key_bindings() const { return state_->keymap_.bindings(); }
+void App::clear_key_bindings() { state_->keymap_.clear(); }
+void App::notify_keymap_changed() {
+  state_->push_effect([](App& app) {
+    for (auto& window : app.state().windows_) window->refresh();
+  });
+}
+Keymap& App::keymap() { return state_->keymap_; }
+
+void App::on_action_erased(std::type_index type, std::move_only_function<void(const Action&, App&)> f) {
+  state_->action_handlers_[type].push_back(std::move(f));
+}
+
+Subscription App::intercept_keystrokes(std::move_only_function<bool(const Keystroke&, Window&, App&)> f) {
+  const std::uint64_t id = state_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::Interceptor;
+  listener.interceptor = std::move(f);
+  state_->listeners_.emplace(id, std::move(listener));
+  return Subscription(weak_state(), id);
+}
+
+std::vector<Window*> App::windows() const {
+  std::vector<Window*> out;
+  for (auto& window : state_->windows_) out.push_back(window.get());
+  return out;
+}
+
+void App::quit() {
+  if (state_->quitting_) return;
+  state_->quitting_ = true;
+  auto hooks = std::move(state_->quit_hooks_);
+  for (auto& hook : hooks) hook(*this);
+  state_->platform().quit();
+}
+void App::on_quit(std::move_only_function<void(App&)> f) { state_->quit_hooks_.push_back(std::move(f)); }
+std::string App::compositor_name() const { return state_->platform().compositor_name(); }
+std::vector<Display> App::displays() const { return state_->platform().displays(); }
+std::optional<Display> App::primary_display() const { return state_->platform().primary_display(); }
+
+Bounds App::centered_bounds(Size size) const {
+  auto display = primary_display();
+  if (!display) return {{0, 0}, size};
+  const Bounds& area = display->visible_bounds;
+  const Size fitted{std::min(size.width, area.size.width), std::min(size.height, area.size.height)};
+  return {{area.left() + (area.size.width - fitted.width) / 2, area.top() + (area.size.height - fitted.height) / 2},
+          fitted};
+}
+
+void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
+void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
+bool App::reduce_motion() const { return state_->reduce_motion_; }
+
+BackgroundExecutor& AsyncApp::background() const {
+  auto state = state_.lock();
+  GUI_ASSERT(state != nullptr, "background executor used after the app is gone");
+  return state->background();
+}
+
+// ---- executors ---------------------------------------------------------------------------------------
+
+namespace detail {
+void resume_task(const std::shared_ptr<TaskControl>& control, std::coroutine_handle<> handle) {
+  if (!control || !control->alive) return;
+  control->running = true;
+  handle.resume();
+  control->running = false;
+  if (control->cancel_requested || (control->detached && control->root.done())) {
+    control->alive = false;
+    control->root.destroy();
+  }
+}
+}  // namespace detail
+
+void Dispatcher::post(std::move_only_function<void(App&)> f) const {
+  if (auto state = state_.lock()) state->post(std::move(f));
+}
+
+void ForegroundExecutor::post(std::move_only_function<void(App&)> f) { state_->post(std::move(f)); }
+
+void ForegroundExecutor::schedule(std::shared_ptr<detail::TaskControl> control, std::coroutine_handle<> handle) {
+  control->app = state_->weak_from_this();
+  state_->post([control = std::move(control), handle](App&) { detail::resume_task(control, handle); });
+}
+
+BackgroundExecutor::BackgroundExecutor(std::weak_ptr<AppState> state, std::size_t threads) : state_(std::move(state)) {
+  if (threads == 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    threads = std::max<std::size_t>(2, cores > 1 ? cores - 1 : 1);
+  }
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { worker(); });
+}
+
+BackgroundExecutor::~BackgroundExecutor() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& thread : threads_) thread.join();
+}
+
+void BackgroundExecutor::submit(Job job, Priority priority) {
+  {
+    std::lock_guard lock(mutex_);
+    (priority == Priority::High ? high_queue_ : default_queue_).push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void BackgroundExecutor::worker() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !high_queue_.empty() || !default_queue_.empty(); });
+      if (stopping_) return;
+      auto& queue = !high_queue_.empty() ? high_queue_ : default_queue_;
+      job = std::move(queue.front());
+      queue.pop_front();
+      ++running_;
+    }
+    // A job whose task was dropped before it started is skipped.
+    if (!job.dropped || !job.dropped->load()) job.run();
+    job.run = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
+  }
+}
+
+void BackgroundExecutor::wait_idle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return running_ == 0 && high_queue_.empty() && default_queue_.empty(); });
+}
+
+bool BackgroundExecutor::is_idle() {
+  std::lock_guard lock(mutex_);
+  return running_ == 0 && high_queue_.empty() && default_queue_.empty();
+}
+
+TimerAwaiter::~TimerAwaiter() {
+  if (timer_ == 0) return;
+  if (auto state = state_.lock()) state->cancel_timer(timer_);
+}
+
+void TimerAwaiter::arm(std::shared_ptr<detail::TaskControl> control, std::coroutine_handle<> h) {
+  auto state = state_.lock();
+  if (!state) return;   // the app is gone: the task stays suspended until dropped
+  timer_ = state->add_timer(state->platform().now() + wait_,
+                            [control = std::move(control), h](App&) { detail::resume_task(control, h); });
+}
+
+// ---- actions -----------------------------------------------------------------------------------------
+
+ActionRegistry& ActionRegistry::global() {
+  static ActionRegistry registry;
+  return registry;
+}
+
+void ActionRegistry::add_one(std::string name, std::string documentation, Build build) {
+  entries_[name] = Entry{name, std::move(documentation), build};
+}
+
+std::expected<std::unique_ptr<Action>, std::string> ActionRegistry::build(std::string_view name,
+                                                                          const nlohmann::json& value) const {
+  auto found = entries_.find(name);
+  if (found == entries_.end()) return std::unexpected("no action is registered as \"" + std::string(name) + "\"");
+  return found->second.build(value);
+}
+
+bool ActionRegistry::contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+
+std::vector<std::string> ActionRegistry::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  return out;
+}
+
+}  // namespace gui

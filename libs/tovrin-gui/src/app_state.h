@@ -1,0 +1,127 @@
+#pragma once
+
+// The state behind App. Invariants:
+//   - effects_ run only when scope_depth_ is 0, in FIFO order until empty;
+//   - an entity's box is erased only by its release effect, after its hooks ran;
+//   - ui_queue_ is the only member touched from other threads (under ui_mutex_).
+
+#include "tovrin-gui/app.h"
+#include "tovrin-gui/keymap.h"
+#include "tovrin-gui/platform.h"
+#include "tovrin-gui/scene.h"
+#include "tovrin-gui/window.h"
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace gui {
+
+class TextSystem;
+
+class AppState : public std::enable_shared_from_this<AppState> {
+ public:
+  explicit AppState(std::unique_ptr<Platform> platform, AppOptions options);
+  ~AppState();
+
+  void shut_down();
+
+  struct EntitySlot {
+    std::unique_ptr<detail::EntityBoxBase> box;
+    std::weak_ptr<detail::EntityToken> token;
+    std::type_index type = typeid(void);
+    bool leased = false;
+    std::vector<std::move_only_function<void(void*, App&)>> release_hooks;
+  };
+
+  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor };
+  struct Listener {
+    SubscriptionKind kind = SubscriptionKind::Observer;
+    EntityId entity = 0;
+    std::type_index type = typeid(void);
+    std::move_only_function<bool(App&)> observer;
+    std::move_only_function<bool(const void*, App&)> subscriber;
+    std::move_only_function<void(App&)> global;
+    std::move_only_function<bool(const Keystroke&, Window&, App&)> interceptor;
+  };
+
+  // Effects.
+  void push_effect(std::move_only_function<void(App&)> effect);
+  void begin_scope() { ++scope_depth_; }
+  void end_scope();
+  void flush_effects();
+
+  // The UI queue (thread-safe push).
+  void post(std::move_only_function<void(App&)> f);
+  // Runs what is queued now; returns whether anything ran.
+  bool drain_ui_queue();
+
+  // Timers on App::now().
+  std::uint64_t add_timer(Instant deadline, std::move_only_function<void(App&)> f);
+  void cancel_timer(std::uint64_t id);
+  // Fires every timer due at now(); returns whether any fired.
+  bool fire_due_timers();
+  std::optional<Instant> next_deadline() const;
+  void rearm();
+
+  void release_entity(EntityId id);
+  void entity_notified(EntityId id);
+  void record_access(EntityId id);
+
+  Platform& platform() { return *platform_; }
+  ForegroundExecutor& foreground() { return foreground_; }
+  BackgroundExecutor& background() { return *background_; }
+  TextSystem& text_system() { return *text_system_; }
+
+  std::unordered_map<EntityId, EntitySlot> entities_;
+  EntityId next_entity_id_ = 1;
+  std::map<std::uint64_t, Listener> listeners_;
+  std::unordered_multimap<EntityId, std::uint64_t> observers_by_entity_;
+  std::unordered_multimap<EntityId, std::uint64_t> subscribers_by_entity_;
+  std::uint64_t next_listener_id_ = 1;
+  std::unordered_map<std::type_index, std::unique_ptr<detail::GlobalBoxBase>> globals_;
+
+  Keymap keymap_;
+  std::unordered_map<std::type_index, std::vector<std::move_only_function<void(const Action&, App&)>>> action_handlers_;
+
+  std::vector<std::unique_ptr<Window>> windows_;
+  Window* drawing_window_ = nullptr;   // the window whose frame is being built
+  std::uint64_t next_window_id_ = 1;
+  std::uint64_t next_focus_id_ = 1;
+
+  std::vector<std::move_only_function<void(App&)>> quit_hooks_;
+  bool reduce_motion_ = false;
+  bool quitting_ = false;
+  std::atomic<bool> shutting_down_ = false;
+  AppOptions options_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> asset_cache_;
+  std::unordered_map<std::string, RenderImage> image_cache_;
+
+ private:
+  std::unique_ptr<Platform> platform_;
+  ForegroundExecutor foreground_;
+  std::unique_ptr<BackgroundExecutor> background_;
+  std::unique_ptr<TextSystem> text_system_;
+
+  std::deque<std::move_only_function<void(App&)>> effects_;
+  int scope_depth_ = 0;
+  bool flushing_ = false;
+
+  std::mutex ui_mutex_;
+  std::deque<std::move_only_function<void(App&)>> ui_queue_;
+
+  struct Timer {
+    std::uint64_t id;
+    std::move_only_function<void(App&)> f;
+  };
+  std::multimap<Instant, Timer> timers_;
+  std::unordered_map<std::uint64_t, std::multimap<Instant, Timer>::iterator> timer_index_;
+  std::uint64_t next_timer_id_ = 1;
+};
+
+}  // namespace gui

@@ -1,0 +1,273 @@
+#include "tovrin-gui/div.h"
+
+#include "tovrin-gui/scroll.h"
+#include "tovrin-gui/window.h"
+
+#include <algorithm>
+
+namespace gui {
+
+struct Div::Listeners {
+  std::vector<std::pair<MouseButton, Window::MouseDownListener>> mouse_down;
+  std::vector<std::pair<MouseButton, Window::MouseUpListener>> mouse_up;
+  std::vector<Window::MouseMoveListener> mouse_move;
+  std::vector<Window::WheelListener> wheel;
+  std::vector<Window::MouseDownListener> capture_down;
+  std::vector<Window::MouseUpListener> capture_up;
+  std::vector<Window::MouseDownListener> down_out;
+  std::vector<Window::HoverListener> hover;
+  std::vector<std::move_only_function<void(Bounds, Window&, App&)>> after_layout;
+  std::vector<std::pair<DispatchPhase, Window::KeyDownListener>> key_down;
+  std::vector<Window::KeyUpListener> key_up;
+  std::vector<std::tuple<std::type_index, DispatchPhase, Window::ActionListener>> actions;
+};
+
+Div::Div() = default;
+Div::Div(Div&&) noexcept = default;
+Div& Div::operator=(Div&&) noexcept = default;
+Div::~Div() = default;
+
+Div div() { return Div(); }
+
+#define GUI_DIV_LISTENERS() \
+  if (!listeners_) listeners_ = std::make_unique<Listeners>()
+
+Div& Div::on_mouse_down(MouseButton button, Window::MouseDownListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->mouse_down.emplace_back(button, std::move(f));
+  return *this;
+}
+Div& Div::on_mouse_up(MouseButton button, Window::MouseUpListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->mouse_up.emplace_back(button, std::move(f));
+  return *this;
+}
+Div& Div::on_mouse_move(Window::MouseMoveListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->mouse_move.push_back(std::move(f));
+  return *this;
+}
+Div& Div::on_scroll_wheel(Window::WheelListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->wheel.push_back(std::move(f));
+  return *this;
+}
+Div& Div::capture_any_mouse_down(Window::MouseDownListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->capture_down.push_back(std::move(f));
+  return *this;
+}
+Div& Div::capture_any_mouse_up(Window::MouseUpListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->capture_up.push_back(std::move(f));
+  return *this;
+}
+Div& Div::on_mouse_down_out(Window::MouseDownListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->down_out.push_back(std::move(f));
+  return *this;
+}
+Div& Div::on_hover(Window::HoverListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->hover.push_back(std::move(f));
+  return *this;
+}
+Div& Div::on_after_layout(std::move_only_function<void(Bounds, Window&, App&)> f) {
+  GUI_DIV_LISTENERS();
+  listeners_->after_layout.push_back(std::move(f));
+  return *this;
+}
+Div& Div::key_context(std::string_view context) {
+  key_context_ = KeyContext::parse(context);
+  return *this;
+}
+Div& Div::track_focus(const FocusHandle& handle) {
+  focus_handle_ = handle;
+  return *this;
+}
+Div& Div::on_key_down(Window::KeyDownListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->key_down.emplace_back(DispatchPhase::Bubble, std::move(f));
+  return *this;
+}
+Div& Div::capture_key_down(Window::KeyDownListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->key_down.emplace_back(DispatchPhase::Capture, std::move(f));
+  return *this;
+}
+Div& Div::on_key_up(Window::KeyUpListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->key_up.push_back(std::move(f));
+  return *this;
+}
+Div& Div::on_action_erased(std::type_index type, DispatchPhase phase, Window::ActionListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->actions.emplace_back(type, phase, std::move(f));
+  return *this;
+}
+Div& Div::track_scroll(const ScrollHandle& handle) {
+  scroll_ = std::make_shared<ScrollHandle>(handle);
+  return *this;
+}
+
+bool Div::is_interactive() const {
+  return id_ || listeners_ || !clicks_.empty() || hover_ || active_ || block_mouse_ || base_.cursor || focus_handle_ ||
+         (base_.overflow_y && *base_.overflow_y == layout::Overflow::Scroll) ||
+         (base_.overflow_x && *base_.overflow_x == layout::Overflow::Scroll);
+}
+
+LayoutId Div::request_layout(Window& window, App& app) {
+  global_id_ = id_ ? window.current_global_id() : 0;
+  style_ = Style{};
+  style_.refine(base_);
+  if (global_id_) {
+    if (hover_ && window.was_hovered(global_id_)) style_.refine(*hover_);
+    if (active_ && window.is_pressed(global_id_)) style_.refine(*active_);
+  }
+  if (focus_handle_ && focus_handle_.is_focused(window)) {
+    if (focus_style_) style_.refine(*focus_style_);
+    if (focus_visible_style_ && window.last_input_was_keyboard()) style_.refine(*focus_visible_style_);
+  }
+  const bool scrolls = style_.overflow_x == layout::Overflow::Scroll || style_.overflow_y == layout::Overflow::Scroll;
+  GUI_ASSERT(!scrolls || id_ || scroll_, "a scroll area has an id");
+  std::vector<LayoutId> child_ids;
+  child_ids.reserve(children_.size());
+  const bool text = !style_.text.empty();
+  if (text) window.push_text_style(style_.text);
+  for (auto& child : children_) child_ids.push_back(child.request_layout(window, app));
+  if (text) window.pop_text_style();
+  return window.request_layout(style_, child_ids);
+}
+
+void Div::prepaint(Bounds bounds, Window& window, App& app) {
+  if (style_.display == layout::Display::None) return;
+  const bool scroll_x = style_.overflow_x == layout::Overflow::Scroll;
+  const bool scroll_y = style_.overflow_y == layout::Overflow::Scroll;
+  if (is_interactive()) hitbox_ = window.insert_hitbox(bounds, block_mouse_, global_id_);
+  if (listeners_) {
+    for (auto& f : listeners_->after_layout) f(bounds, window, app);
+  }
+  const float r = window.rem_size();
+  const Edges<float> border = style_.border_widths(r);
+  content_bounds_ = Bounds{{bounds.left() + border.left, bounds.top() + border.top},
+                           {bounds.size.width - border.left - border.right, bounds.size.height - border.top - border.bottom}};
+  scroll_offset_ = {};
+  if (scroll_x || scroll_y) {
+    if (!scroll_) scroll_ = std::make_shared<ScrollHandle>(window.element_state<ScrollHandle>(global_id_, "scroll"));
+    auto& state = static_cast<ScrollHandle*>(scroll_.get())->state();
+    // The extent is the union of the children's margin boxes, measured from the border box.
+    float extent_w = 0, extent_h = 0;
+    for (auto& child : children_) {
+      const auto& l = window.layout_of(child.layout_id());
+      extent_w = std::max(extent_w, l.origin.x + l.size.width + style_.padding_right.to_pixels(r) + border.right);
+      extent_h = std::max(extent_h, l.origin.y + l.size.height + style_.padding_bottom.to_pixels(r) + border.bottom);
+    }
+    state.max_offset = {scroll_x ? std::max(0.0f, extent_w - bounds.size.width) : 0,
+                        scroll_y ? std::max(0.0f, extent_h - bounds.size.height) : 0};
+    state.bounds = bounds;
+    state.children.clear();
+    for (auto& child : children_) {
+      const auto& l = window.layout_of(child.layout_id());
+      state.children.push_back({bounds.origin + Point{l.origin.x, l.origin.y}, {l.size.width, l.size.height}});
+    }
+    if (state.scroll_to_item && *state.scroll_to_item < state.children.size()) {
+      const Bounds item = state.children[*state.scroll_to_item];
+      const float top = item.top() - bounds.top(), bottom = item.bottom() - bounds.top();
+      if (top + state.offset.y < 0) state.offset.y = -top;
+      if (bottom + state.offset.y > bounds.size.height) state.offset.y = bounds.size.height - bottom;
+      state.scroll_to_item.reset();
+    }
+    state.offset.x = std::clamp(state.offset.x, -state.max_offset.x, 0.0f);
+    state.offset.y = std::clamp(state.offset.y, -state.max_offset.y, 0.0f);
+    scroll_offset_ = state.offset;
+  }
+  const bool clips = style_.overflow_x != layout::Overflow::Visible || style_.overflow_y != layout::Overflow::Visible;
+  if (clips) window.push_content_mask(content_bounds_);
+  window.push_parent_origin(window.parent_origin() + scroll_offset_);
+  for (auto& child : children_) child.prepaint(window, app);
+  window.pop_parent_origin();
+  if (clips) window.pop_content_mask();
+}
+
+void Div::paint(Bounds bounds, Window& window, App& app) {
+  if (style_.display == layout::Display::None) return;
+  const float r = window.rem_size();
+  const bool fades = style_.opacity < 1;
+  if (fades) window.push_opacity(style_.opacity);
+  const Corners<float> radii = style_.corner_radii(r);
+  if (!style_.box_shadow.empty()) window.paint_shadows(bounds, radii, style_.box_shadow);
+  const Edges<float> border = style_.border_widths(r);
+  const bool has_border = !style_.border_color.is_transparent() &&
+                          (border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0);
+  if (!style_.background.is_transparent() || has_border) {
+    window.paint_quad({bounds, radii, style_.background, has_border ? border : Edges<float>{}, style_.border_color});
+  }
+
+  if (hitbox_) {
+    if (style_.cursor) window.set_cursor(hitbox_, *style_.cursor);
+    if (listeners_) {
+      for (auto& [button, f] : listeners_->mouse_down) window.on_mouse_down(hitbox_, DispatchPhase::Bubble, button, std::move(f));
+      for (auto& [button, f] : listeners_->mouse_up) window.on_mouse_up(hitbox_, DispatchPhase::Bubble, button, std::move(f));
+      for (auto& f : listeners_->mouse_move) window.on_mouse_move(hitbox_, DispatchPhase::Bubble, std::move(f));
+      for (auto& f : listeners_->wheel) window.on_scroll_wheel(hitbox_, DispatchPhase::Bubble, std::move(f));
+      for (auto& f : listeners_->capture_down) window.on_mouse_down(0, DispatchPhase::Capture, std::nullopt, std::move(f));
+      for (auto& f : listeners_->capture_up) window.on_mouse_up(0, DispatchPhase::Capture, std::nullopt, std::move(f));
+      for (auto& f : listeners_->down_out) window.on_mouse_down_out(hitbox_, std::move(f));
+      for (auto& f : listeners_->hover) window.on_hover(hitbox_, global_id_, std::move(f));
+    }
+    if (scroll_) {
+      // Scroll while hovered; stop the wheel only when the offset moved, so an exhausted inner area
+      // passes it to the outer one.
+      window.on_scroll_wheel(hitbox_, DispatchPhase::Bubble,
+                             [scroll = *static_cast<ScrollHandle*>(scroll_.get())](const ScrollWheelEvent& e, Window& w,
+                                                                                  App&) mutable {
+                               if (scroll.scroll_by(e.delta.pixels(w.line_height()))) {
+                                 w.refresh();
+                                 w.stop_propagation();
+                               }
+                             });
+    }
+  }
+
+  const bool dispatch_node = key_context_ || focus_handle_ || (listeners_ && (!listeners_->key_down.empty() ||
+                                                                              !listeners_->key_up.empty() ||
+                                                                              !listeners_->actions.empty()));
+  if (dispatch_node) {
+    window.begin_dispatch_node(focus_handle_ ? std::optional<FocusId>(focus_handle_.id()) : std::nullopt,
+                               key_context_ ? &*key_context_ : nullptr, focus_handle_.is_tab_stop());
+    if (listeners_) {
+      for (auto& [phase, f] : listeners_->key_down) window.on_key_down(phase, std::move(f));
+      for (auto& f : listeners_->key_up) window.on_key_up(DispatchPhase::Bubble, std::move(f));
+      for (auto& [type, phase, f] : listeners_->actions) window.on_action(type, phase, std::move(f));
+    }
+  }
+  if (hitbox_) window.on_click(hitbox_, global_id_, std::move(clicks_));
+
+  const bool clips = style_.overflow_x != layout::Overflow::Visible || style_.overflow_y != layout::Overflow::Visible;
+  if (clips) window.push_content_mask(content_bounds_);
+  window.push_parent_origin(window.parent_origin() + scroll_offset_);
+  for (auto& child : children_) child.paint(window, app);
+  window.pop_parent_origin();
+  if (clips) window.pop_content_mask();
+  if (dispatch_node) window.end_dispatch_node();
+  if (fades) window.pop_opacity();
+}
+
+// ---- scroll handles -----------------------------------------------------------------------------------
+
+void ScrollHandle::set_offset(Point offset) {
+  state_->offset = {std::clamp(offset.x, -state_->max_offset.x, 0.0f), std::clamp(offset.y, -state_->max_offset.y, 0.0f)};
+}
+
+std::optional<Bounds> ScrollHandle::child_bounds(std::size_t index) const {
+  if (index >= state_->children.size()) return std::nullopt;
+  return state_->children[index];
+}
+
+bool ScrollHandle::scroll_by(Point delta) {
+  const Point before = state_->offset;
+  set_offset(before + delta);
+  return state_->offset != before;
+}
+
+}  // namespace gui

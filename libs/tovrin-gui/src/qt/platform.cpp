@@ -1,0 +1,128 @@
+#include "qt/platform.h"
+
+#include "app_state.h"
+#include "qt/window_host.h"
+#include "tovrin-gui/window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace gui {
+
+QtPlatform::QtPlatform() : timer_(std::make_unique<QTimer>()) {
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    if (auto state = state_.lock()) state->fire_due_timers();
+  });
+}
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::wake() {
+  if (wake_pending_->exchange(true)) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [state = state_, pending = wake_pending_] {
+        pending->store(false);
+        if (auto s = state.lock()) s->drain_ui_queue();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtPlatform::arm_timer(std::optional<Instant> deadline) {
+  if (!deadline) {
+    timer_->stop();
+    return;
+  }
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  timer_->start(static_cast<int>(std::clamp<long long>(wait, 0, 24LL * 3600 * 1000)));
+}
+
+std::expected<std::unique_ptr<WindowHost>, Error> QtPlatform::open_window(const WindowOptions& options, Window& window) {
+  if (!qApp) return std::unexpected(Error(Error::Kind::WindowRefused, "there is no platform application"));
+  return std::make_unique<QtWindowHost>(window, options, draws_on_request());
+}
+
+void QtPlatform::quit() {
+  if (qApp) QCoreApplication::exit(0);
+}
+
+std::string QtPlatform::compositor_name() const {
+  const QString name = QGuiApplication::platformName();
+  if (name == QLatin1String("xcb")) return "X11";
+  return name.toStdString();
+}
+
+namespace {
+Bounds to_bounds(const QRect& r) {
+  return {{static_cast<float>(r.x()), static_cast<float>(r.y())}, {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+}
+Display to_display(const QScreen* screen, std::uint64_t id) {
+  return {id, to_bounds(screen->geometry()), to_bounds(screen->availableGeometry())};
+}
+}  // namespace
+
+std::vector<Display> QtPlatform::displays() const {
+  std::vector<Display> out;
+  const auto screens = QGuiApplication::screens();
+  for (qsizetype i = 0; i < screens.size(); ++i) out.push_back(to_display(screens[i], static_cast<std::uint64_t>(i + 1)));
+  return out;
+}
+
+std::optional<Display> QtPlatform::primary_display() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return std::nullopt;
+  const auto screens = QGuiApplication::screens();
+  return to_display(primary, static_cast<std::uint64_t>(screens.indexOf(const_cast<QScreen*>(primary)) + 1));
+}
+
+void QtPlatform::activate(bool) {
+  if (auto* w = QApplication::activeWindow()) w->activateWindow();
+}
+
+// ---- Application --------------------------------------------------------------------------------------
+
+struct Application::Impl {
+  std::unique_ptr<QApplication> qt;
+  std::shared_ptr<AppState> state;
+  std::move_only_function<void(App&)> reopen;
+};
+
+namespace {
+int qt_argc = 1;
+char qt_arg0[] = "tovrin";
+char* qt_argv[] = {qt_arg0, nullptr};
+}  // namespace
+
+Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Application::Application(Application&&) noexcept = default;
+Application::~Application() {
+  if (impl_ && impl_->state) impl_->state->shut_down();
+}
+
+Application Application::create(AppOptions options) {
+  auto impl = std::make_unique<Impl>();
+  if (!qApp) impl->qt = std::make_unique<QApplication>(qt_argc, qt_argv);
+  if (!options.name.empty()) QCoreApplication::setApplicationName(QString::fromStdString(options.name));
+  if (!options.app_id.empty()) QCoreApplication::setOrganizationDomain(QString::fromStdString(options.app_id));
+  QApplication::setQuitOnLastWindowClosed(false);   // the layer decides, after close guards ran
+  auto platform = std::make_unique<QtPlatform>();
+  QtPlatform* raw = platform.get();
+  impl->state = std::make_shared<AppState>(std::move(platform), std::move(options));
+  raw->set_state(impl->state);
+  impl->state->background().set_state(impl->state);
+  return Application(std::move(impl));
+}
+
+void Application::on_reopen(std::move_only_function<void(App&)> f) { impl_->reopen = std::move(f); }
+
+int Application::run(std::move_only_function<void(App&)> on_started) {
+  impl_->state->post(std::move(on_started));
+  const int status = QApplication::exec();
+  impl_->state->shut_down();
+  return status;
+}
+
+}  // namespace gui

@@ -1,0 +1,172 @@
+#include "qt/window_host.h"
+
+#include "tovrin-gui/window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace gui {
+
+namespace {
+
+std::optional<MouseButton> button_from_qt(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    case Qt::BackButton: return MouseButton::Back;
+    case Qt::ForwardButton: return MouseButton::Forward;
+    default: return std::nullopt;
+  }
+}
+
+Qt::CursorShape cursor_to_qt(Cursor c) {
+  switch (c) {
+    case Cursor::Arrow: return Qt::ArrowCursor;
+    case Cursor::PointingHand: return Qt::PointingHandCursor;
+    case Cursor::IBeam: return Qt::IBeamCursor;
+    case Cursor::ResizeLeftRight: return Qt::SizeHorCursor;
+    case Cursor::ResizeUpDown: return Qt::SizeVerCursor;
+    case Cursor::Crosshair: return Qt::CrossCursor;
+    case Cursor::OperationNotAllowed: return Qt::ForbiddenCursor;
+    case Cursor::Grab: return Qt::OpenHandCursor;
+    case Cursor::Grabbing: return Qt::ClosedHandCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+Point to_point(const QPointF& p) { return {static_cast<float>(p.x()), static_cast<float>(p.y())}; }
+
+}  // namespace
+
+QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool draws_on_request)
+    : window_(&window), draws_on_request_(draws_on_request) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setWindowTitle(QString::fromStdString(options.title));
+  if (options.min_size) setMinimumSize(static_cast<int>(options.min_size->width), static_cast<int>(options.min_size->height));
+  const Bounds& b = options.bounds.bounds;
+  setGeometry(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.size.width),
+              static_cast<int>(b.size.height));
+  QWidget::resize(static_cast<int>(b.size.width), static_cast<int>(b.size.height));
+  if (!draws_on_request && options.show) {
+    switch (options.bounds.state) {
+      case WindowState::Maximized: showMaximized(); break;
+      case WindowState::Fullscreen: showFullScreen(); break;
+      case WindowState::Windowed: show(); break;
+    }
+  }
+}
+
+Size QtWindowHost::content_size() const { return {static_cast<float>(width()), static_cast<float>(height())}; }
+float QtWindowHost::scale_factor() const { return static_cast<float>(devicePixelRatioF()); }
+void QtWindowHost::request_paint() {
+  if (!draws_on_request_) update();
+}
+void QtWindowHost::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void QtWindowHost::set_cursor(Cursor cursor) { setCursor(cursor_to_qt(cursor)); }
+bool QtWindowHost::is_active() const { return isActiveWindow(); }
+bool QtWindowHost::is_maximized() const { return isMaximized(); }
+bool QtWindowHost::is_fullscreen() const { return isFullScreen(); }
+void QtWindowHost::zoom() {
+  if (isMaximized()) {
+    showNormal();
+  } else {
+    showMaximized();
+  }
+}
+void QtWindowHost::minimize() { showMinimized(); }
+void QtWindowHost::activate() {
+  raise();
+  activateWindow();
+}
+void QtWindowHost::start_window_move() {
+  if (auto* handle = windowHandle()) handle->startSystemMove();
+}
+void QtWindowHost::close() { QWidget::close(); }
+void QtWindowHost::resize(Size size) {
+  QWidget::resize(static_cast<int>(size.width), static_cast<int>(size.height));
+  window_->refresh();
+}
+
+void QtWindowHost::paintEvent(QPaintEvent*) {
+  if (window_->is_dirty() && !draws_on_request_) window_->draw();
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  rasterizer_.paint(window_->scene(), painter);
+}
+
+void QtWindowHost::resizeEvent(QResizeEvent*) { window_->refresh(); }
+
+void QtWindowHost::mousePressEvent(QMouseEvent* e) {
+  auto button = button_from_qt(e->button());
+  if (!button) return;
+  window_->dispatch(MouseDownEvent{*button, to_point(e->position()), modifiers_from_qt(e->modifiers()), 1, false});
+}
+void QtWindowHost::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void QtWindowHost::mouseReleaseEvent(QMouseEvent* e) {
+  auto button = button_from_qt(e->button());
+  if (!button) return;
+  window_->dispatch(MouseUpEvent{*button, to_point(e->position()), modifiers_from_qt(e->modifiers()), 1});
+}
+void QtWindowHost::mouseMoveEvent(QMouseEvent* e) {
+  std::optional<MouseButton> pressed;
+  if (e->buttons() & Qt::LeftButton) pressed = MouseButton::Left;
+  window_->dispatch(MouseMoveEvent{to_point(e->position()), pressed, modifiers_from_qt(e->modifiers())});
+}
+void QtWindowHost::wheelEvent(QWheelEvent* e) {
+  ScrollDelta delta;
+  if (!e->pixelDelta().isNull()) {
+    delta = {ScrollDelta::Unit::Pixels, to_point(QPointF(e->pixelDelta()))};
+  } else {
+    // 120 units are one notch; a notch scrolls three lines.
+    delta = {ScrollDelta::Unit::Lines,
+             {static_cast<float>(e->angleDelta().x()) / 40.0f, static_cast<float>(e->angleDelta().y()) / 40.0f}};
+  }
+  window_->dispatch(ScrollWheelEvent{to_point(e->position()), delta, modifiers_from_qt(e->modifiers())});
+  e->accept();
+}
+void QtWindowHost::keyPressEvent(QKeyEvent* e) {
+  auto k = keystroke_from_qt(e->key(), e->modifiers(), e->text());
+  if (!k) return;
+  window_->dispatch(KeyDownEvent{*k, e->isAutoRepeat()});
+}
+void QtWindowHost::keyReleaseEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) return;
+  auto k = keystroke_from_qt(e->key(), e->modifiers(), e->text());
+  if (!k) return;
+  window_->dispatch(KeyUpEvent{*k});
+}
+void QtWindowHost::leaveEvent(QEvent*) { window_->dispatch(MouseExitEvent{}); }
+void QtWindowHost::closeEvent(QCloseEvent* e) {
+  App app = window_->app();
+  if (!window_->should_close(app)) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  window_->remove();
+}
+void QtWindowHost::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange || e->type() == QEvent::WindowStateChange ||
+      e->type() == QEvent::PaletteChange) {
+    window_->refresh();
+  }
+  QWidget::changeEvent(e);
+}
+bool QtWindowHost::event(QEvent* e) {
+  // Every key belongs to the layer: no Qt shortcut may take it first.
+  if (e->type() == QEvent::ShortcutOverride) {
+    e->accept();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+}  // namespace gui

@@ -1,0 +1,191 @@
+#include "tovrin-gui/testing/test_app.h"
+
+#include "app_state.h"
+#include "qt/platform.h"
+#include "tovrin-gui/qt_interop.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+
+namespace gui::test {
+
+// The Qt host on a clock the test moves; nothing is drawn or woken behind the test's back.
+class TestPlatform final : public QtPlatform {
+ public:
+  Instant now() const override { return now_; }
+  void wake() override {}
+  void arm_timer(std::optional<Instant>) override {}
+  bool draws_on_request() const override { return true; }
+  void quit() override { quit_requested = true; }
+  std::string compositor_name() const override { return "offscreen"; }
+  void activate(bool) override {}
+
+  std::vector<Display> displays() const override { return displays_; }
+  std::optional<Display> primary_display() const override {
+    if (displays_.empty()) return std::nullopt;
+    return displays_.front();
+  }
+
+  std::vector<Display> displays_{Display{1, {{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}}};
+  Instant now_ = Instant{} + std::chrono::hours(1);
+  bool quit_requested = false;
+};
+
+namespace {
+std::shared_ptr<AppState> make_state(TestPlatform** out, AppOptions options) {
+  GUI_ASSERT(qApp != nullptr, "a TestApp needs the test main's QApplication");
+  auto platform = std::make_unique<TestPlatform>();
+  *out = platform.get();
+  auto state = std::make_shared<AppState>(std::move(platform), std::move(options));
+  (*out)->set_state(state);
+  state->background().set_state(state);
+  return state;
+}
+}  // namespace
+
+TestApp::TestApp(AppOptions options) : state_(make_state(&platform_, std::move(options))), app_(*state_) {}
+
+TestApp::~TestApp() { state_->shut_down(); }
+
+Instant TestApp::now() const { return platform_->now_; }
+void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
+bool TestApp::quit_requested() const { return platform_->quit_requested; }
+
+void TestApp::advance_clock(std::chrono::milliseconds d) {
+  const Instant target = platform_->now_ + d;
+  run_until_parked();   // tasks due to start now arm their timers first
+  // Fire timers one deadline at a time, so a timer armed by another sees the time it expects.
+  while (true) {
+    auto next = state_->next_deadline();
+    if (!next || *next > target) break;
+    platform_->now_ = std::max(platform_->now_, *next);
+    state_->fire_due_timers();
+    run_until_parked();
+  }
+  platform_->now_ = target;
+  run_until_parked();
+}
+
+void TestApp::run_until_parked() {
+  const auto started = std::chrono::steady_clock::now();
+  for (int round = 0;; ++round) {
+    GUI_ASSERT(round < 100, "the app did not park after 100 rounds (a render loop?)");
+    GUI_ASSERT(std::chrono::steady_clock::now() - started < std::chrono::seconds(10), "the app did not park in 10 s");
+    state_->background().wait_idle();
+    bool changed = state_->drain_ui_queue();
+    for (auto& window : state_->windows_) {
+      if (window->is_dirty()) {
+        window->draw();
+        changed = true;
+      }
+    }
+    if (!changed && state_->background().is_idle()) return;
+  }
+}
+
+// ---- TestWindow ---------------------------------------------------------------------------------------
+
+void TestWindow::draw() { window_->draw(); }
+
+void TestWindow::settle() {
+  for (int i = 0; i < 10 && window_->is_dirty(); ++i) window_->draw();
+}
+
+QImage TestWindow::image(float scale) {
+  if (window_->is_dirty()) window_->draw();
+  QPainterRasterizer rasterizer;
+  return rasterizer.render(window_->scene(), window_->viewport_size(), scale);
+}
+
+const Window::ElementRecord& TestWindow::find(std::string_view id) const {
+  const auto& records = window_->element_records();
+  std::vector<std::string> wanted;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = id.find('/', start);
+    wanted.emplace_back(id.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  const Window::ElementRecord* match = nullptr;
+  int count = 0;
+  for (const auto& record : records) {
+    if (record.id_text != wanted.back()) continue;
+    if (wanted.size() > 1) {
+      const auto path = window_->id_path(record.global_id);
+      if (path.size() < wanted.size() || !std::equal(wanted.rbegin(), wanted.rend(), path.rbegin())) continue;
+    }
+    // The same element may be recorded twice (a view and its root div share nothing; ids are unique
+    // per path), so count distinct global ids.
+    if (match && match->global_id == record.global_id) continue;
+    match = &record;
+    ++count;
+  }
+  if (count != 1) {
+    throw std::runtime_error("element id \"" + std::string(id) + "\" matched " + std::to_string(count) +
+                             " elements in the last frame");
+  }
+  return *match;
+}
+
+void TestWindow::click_at(Point p, MouseButton button, Modifiers modifiers) {
+  window_->dispatch(MouseMoveEvent{p, std::nullopt, modifiers});
+  window_->dispatch(MouseDownEvent{button, p, modifiers, 1, false});
+  window_->dispatch(MouseUpEvent{button, p, modifiers, 1});
+  settle();
+}
+
+void TestWindow::click(std::string_view id) { click_at(find(id).bounds.center()); }
+void TestWindow::right_click(std::string_view id) { click_at(find(id).bounds.center(), MouseButton::Right); }
+void TestWindow::double_click(std::string_view id) {
+  const Point p = find(id).bounds.center();
+  window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
+  for (int i = 0; i < 2; ++i) {
+    window_->dispatch(MouseDownEvent{MouseButton::Left, p, {}, 1, false});
+    window_->dispatch(MouseUpEvent{MouseButton::Left, p, {}, 1});
+  }
+  settle();
+}
+void TestWindow::hover(std::string_view id) { move_mouse(find(id).bounds.center()); }
+void TestWindow::move_mouse(Point p) {
+  window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
+  settle();
+}
+void TestWindow::scroll(std::string_view id, Point delta) {
+  const Point p = find(id).bounds.center();
+  window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
+  window_->dispatch(ScrollWheelEvent{p, {ScrollDelta::Unit::Pixels, delta}, {}});
+  settle();
+}
+
+void TestWindow::press(std::string_view keystrokes) {
+  auto parsed = Keystroke::parse_sequence(keystrokes);
+  if (!parsed) throw std::runtime_error(parsed.error());
+  for (Keystroke& k : *parsed) {
+    if (k.key.size() == 1 && !k.modifiers.platform && !k.modifiers.control) k.key_char = k.key;
+    if (k.key == "space" && !k.modifiers.any()) k.key_char = " ";
+    window_->dispatch(KeyDownEvent{k, false});
+    window_->dispatch(KeyUpEvent{k});
+    settle();
+  }
+}
+
+Bounds TestWindow::bounds(std::string_view id) const { return find(id).bounds; }
+std::string TestWindow::text(std::string_view id) const { return find(id).shown_text; }
+
+bool TestWindow::exists(std::string_view id) const {
+  for (const auto& record : window_->element_records()) {
+    if (record.id_text == id) return true;
+  }
+  return false;
+}
+
+std::string TestWindow::focused_id() const {
+  auto element = window_->focused_element();
+  if (!element) return {};
+  auto path = window_->id_path(*element);
+  return path.empty() ? std::string() : path.back();
+}
+
+}  // namespace gui::test

@@ -1,0 +1,847 @@
+#include "tovrin-gui/window.h"
+
+#include "app_state.h"
+#include "frame_state.h"
+#include "tovrin-gui/action.h"
+#include "tovrin-gui/platform.h"
+#include "tovrin-gui/text_system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace gui {
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto pending_keystroke_timeout = 1s;
+constexpr auto double_click_interval = 500ms;
+constexpr float double_click_distance = 4;
+}  // namespace
+
+Window::Window(AppState& app, WindowId id, WindowOptions options)
+    : app_(&app), id_(id), options_(std::move(options)), frame_(std::make_unique<detail::FrameState>()),
+      last_frame_(std::make_unique<detail::FrameState>()) {}
+
+Window::~Window() {
+  if (pending_timer_) app_->cancel_timer(pending_timer_);
+}
+
+void Window::set_host(std::unique_ptr<WindowHost> host) { host_ = std::move(host); }
+
+void Window::set_root(AnyView root) {
+  root_ = std::move(root);
+  refresh();
+}
+
+Size Window::viewport_size() const { return host_ ? host_->content_size() : Size{}; }
+void Window::set_rem_size(float px) {
+  if (px == rem_size_) return;
+  rem_size_ = px;
+  if (!drawing_) refresh();
+  if (!text_style_stack_.empty()) text_style_stack_.front().font_size = px;
+}
+float Window::scale_factor() const { return host_ ? host_->scale_factor() : 1.0f; }
+
+const TextStyle& Window::text_style() const {
+  static const TextStyle fallback;
+  return text_style_stack_.empty() ? fallback : text_style_stack_.back();
+}
+float Window::line_height() const { return text_style().line_height_px(rem_size_); }
+
+std::optional<Bounds> Window::element_bounds(GlobalElementId id) const {
+  auto found = last_frame_->element_bounds.find(id);
+  if (found == last_frame_->element_bounds.end()) return std::nullopt;
+  return found->second;
+}
+
+bool Window::is_window_active() const { return host_ && host_->is_active(); }
+bool Window::is_maximized() const { return host_ && host_->is_maximized(); }
+bool Window::is_fullscreen() const { return host_ && host_->is_fullscreen(); }
+void Window::zoom() {
+  if (host_) host_->zoom();
+}
+void Window::minimize() {
+  if (host_) host_->minimize();
+}
+void Window::activate() {
+  if (host_) host_->activate();
+}
+void Window::set_title(const std::string& title) {
+  options_.title = title;
+  if (host_) host_->set_title(title);
+}
+void Window::start_window_move() {
+  if (host_) host_->start_window_move();
+}
+void Window::titlebar_double_click() { zoom(); }
+
+void Window::refresh() {
+  if (dirty_ && !drawing_) return;
+  dirty_ = true;
+  if (host_ && !drawing_) host_->request_paint();
+}
+
+void Window::after_frame(std::move_only_function<void(Window&, App&)> f) {
+  after_frame_.push_back(std::move(f));
+  if (!drawing_) refresh();
+}
+
+bool Window::should_close(App& app) { return !should_close_ || should_close_(*this, app); }
+
+void Window::remove() {
+  if (removed_) return;
+  removed_ = true;
+  // Goes away on the next turn of the event loop, never under a running handler or its own event.
+  app_->post([id = id_](App& app) {
+    auto& windows = app.state().windows_;
+    auto found = std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w->id() == id; });
+    if (found == windows.end()) return;
+    std::unique_ptr<Window> window = std::move(*found);
+    windows.erase(found);
+    window.reset();
+    if (windows.empty() && app.state().options_.quit_on_last_window_closed) app.quit();
+  });
+}
+
+void Window::entity_changed(EntityId id) {
+  if (used_entities_.contains(id) || (drawing_ && frame_entities_.contains(id))) {
+    if (drawing_) {
+      dirty_ = true;
+    } else {
+      refresh();
+    }
+  }
+}
+
+const Scene& Window::scene() const { return last_frame_->scene; }
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+void Window::draw() {
+  if (drawing_ || removed_) return;
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  drawing_ = true;
+  dirty_ = false;
+  frame_->clear_for_next_frame();
+  frame_entities_.clear();
+  autoscroll_.reset();
+  id_stack_.clear();
+  origin_stack_.clear();
+  mask_stack_.clear();
+  opacity_stack_.clear();
+  dispatch_stack_.clear();
+  text_owner_stack_.clear();
+  TextStyle base;
+  base.font_size = rem_size_;
+  text_style_stack_.assign(1, base);
+  const Size viewport = viewport_size();
+  frame_->viewport = viewport;
+  mask_stack_.push_back(Bounds{{0, 0}, viewport});
+  // The window's own dispatch node: key dispatch without focus starts here.
+  frame_->dispatch.push_back(detail::DispatchNode{});
+  dispatch_stack_.push_back(0);
+
+  Window* previous_drawing = app_->drawing_window_;
+  app_->drawing_window_ = this;
+  if (root_) {
+    AnyElement root = root_.into_element();
+    const LayoutId root_id = root.request_layout(*this, app);
+    frame_->layout.compute(root_id, {layout::AvailableSpace::definite(viewport.width),
+                                     layout::AvailableSpace::definite(viewport.height)});
+    push_parent_origin({0, 0});
+    root.prepaint(*this, app);
+    root.paint(*this, app);
+    pop_parent_origin();
+  }
+  app_->drawing_window_ = previous_drawing;
+
+  // Keyed state not touched by this frame is dropped after the swap (its releases run as effects).
+  auto dropped = std::move(last_frame_->keyed);
+  last_frame_->keyed.clear();
+  std::swap(frame_, last_frame_);
+  used_entities_ = frame_entities_;
+  drawing_ = false;
+  dropped.clear();
+  app_->text_system().finish_frame();
+
+  if (focused_ && !last_frame_->focus_nodes.contains(*focused_)) {
+    focused_.reset();
+    auto observers = std::move(focus_lost_);
+    for (auto& f : observers) f(*this, app);
+    for (auto& f : observers) focus_lost_.push_back(std::move(f));
+  }
+  hit_test_and_hover(app);
+
+  auto callbacks = std::move(after_frame_);
+  after_frame_.clear();
+  for (auto& f : callbacks) f(*this, app);
+  if (dirty_ && host_) host_->request_paint();
+}
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
+  return frame_->layout.new_node(style.to_layout(rem_size_), children);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, layout::MeasureFn measure) {
+  return frame_->layout.new_measured(style.to_layout(rem_size_), std::move(measure));
+}
+
+const layout::Layout& Window::layout_of(LayoutId id) const { return frame_->layout.layout(id); }
+
+void Window::push_id(const ElementId& id) { id_stack_.push_back(child_global_id(current_global_id(), id)); }
+void Window::pop_id() { id_stack_.pop_back(); }
+
+void Window::push_text_style(const TextStyleRefinement& refinement) {
+  TextStyle next = text_style();
+  refinement.apply_to(next, rem_size_);
+  text_style_stack_.push_back(next);
+}
+void Window::pop_text_style() { text_style_stack_.pop_back(); }
+
+std::shared_ptr<void>& Window::keyed_slot(GlobalElementId global_id, std::string_view key, std::type_index type) {
+  detail::KeyedKey k{global_id, std::string(key), type};
+  if (!drawing_) return last_frame_->keyed[k];
+  auto found = frame_->keyed.find(k);
+  if (found != frame_->keyed.end()) return found->second;
+  auto previous = last_frame_->keyed.find(k);
+  if (previous != last_frame_->keyed.end()) {
+    auto& slot = frame_->keyed[k];
+    slot = std::move(previous->second);
+    last_frame_->keyed.erase(previous);
+    return slot;
+  }
+  return frame_->keyed[k];
+}
+
+HitboxId Window::insert_hitbox(Bounds bounds, bool block_mouse, GlobalElementId owner) {
+  frame_->hitboxes.push_back({bounds.intersect(content_mask()), block_mouse, owner});
+  return static_cast<HitboxId>(frame_->hitboxes.size() - 1);
+}
+
+namespace {
+// Hitboxes under p, topmost first; a block_mouse hitbox hides everything inserted before it.
+std::vector<HitboxId> hits(const detail::FrameState& frame, Point p) {
+  std::vector<HitboxId> out;
+  for (std::size_t i = frame.hitboxes.size(); i > 1; --i) {
+    const auto& h = frame.hitboxes[i - 1];
+    if (!h.bounds.contains(p)) continue;
+    out.push_back(static_cast<HitboxId>(i - 1));
+    if (h.block_mouse) break;
+  }
+  return out;
+}
+bool contains(const std::vector<HitboxId>& v, HitboxId h) { return std::find(v.begin(), v.end(), h) != v.end(); }
+}  // namespace
+
+bool Window::is_hovered(HitboxId hitbox) const {
+  if (!mouse_inside_ || hitbox == 0) return false;
+  const auto& frame = drawing_ ? *frame_ : *last_frame_;
+  return contains(hits(frame, mouse_position_), hitbox);
+}
+
+bool Window::was_hovered(GlobalElementId owner) const { return owner != 0 && hovered_.contains(owner); }
+
+void Window::set_cursor(HitboxId hitbox, Cursor cursor) { frame_->cursors.emplace_back(hitbox, cursor); }
+
+Bounds Window::content_mask() const {
+  return mask_stack_.empty() ? Bounds{{0, 0}, viewport_size()} : mask_stack_.back();
+}
+void Window::push_content_mask(Bounds bounds) { mask_stack_.push_back(bounds.intersect(content_mask())); }
+void Window::pop_content_mask() { mask_stack_.pop_back(); }
+
+void Window::paint_quad(const Quad& quad) { frame_->scene.push({quad, content_mask(), opacity()}); }
+void Window::paint_shadows(Bounds bounds, Corners<float> radii, const std::vector<BoxShadow>& shadows) {
+  frame_->scene.push({Shadows{bounds, radii, shadows}, content_mask(), opacity()});
+}
+void Window::paint_shaped_line(const ShapedLine& line, Point origin, float line_height, Rgba color, bool underline,
+                               bool strikethrough) {
+  frame_->scene.push({TextLine{line, origin, line_height, color, underline, strikethrough}, content_mask(), opacity()});
+}
+void Window::paint_path(PathPaint path) { frame_->scene.push({std::move(path), content_mask(), opacity()}); }
+void Window::paint_image(ImagePaint image) { frame_->scene.push({std::move(image), content_mask(), opacity()}); }
+void Window::paint_svg(SvgPaint svg) { frame_->scene.push({std::move(svg), content_mask(), opacity()}); }
+
+void Window::on_mouse_down(HitboxId hitbox, DispatchPhase phase, std::optional<MouseButton> button, MouseDownListener f) {
+  frame_->mouse_down.push_back({hitbox, phase, button, std::move(f)});
+}
+void Window::on_mouse_up(HitboxId hitbox, DispatchPhase phase, std::optional<MouseButton> button, MouseUpListener f) {
+  frame_->mouse_up.push_back({hitbox, phase, button, std::move(f)});
+}
+void Window::on_mouse_move(HitboxId hitbox, DispatchPhase phase, MouseMoveListener f) {
+  frame_->mouse_move.push_back({hitbox, phase, std::nullopt, std::move(f)});
+}
+void Window::on_scroll_wheel(HitboxId hitbox, DispatchPhase phase, WheelListener f) {
+  frame_->wheel.push_back({hitbox, phase, std::nullopt, std::move(f)});
+}
+void Window::on_mouse_down_out(HitboxId hitbox, MouseDownListener f) {
+  frame_->mouse_down.push_back({hitbox, DispatchPhase::Capture, std::nullopt, std::move(f), true});
+}
+void Window::on_click(HitboxId hitbox, GlobalElementId owner, std::vector<ClickListener> listeners) {
+  if (listeners.empty()) return;
+  frame_->clicks.push_back({hitbox, owner, std::move(listeners)});
+  frame_->dispatch[dispatch_stack_.back()].has_clicks = true;
+}
+void Window::on_hover(HitboxId hitbox, GlobalElementId owner, HoverListener f) {
+  frame_->hovers.push_back({hitbox, owner, std::move(f)});
+}
+
+void Window::begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop) {
+  detail::DispatchNode node;
+  node.parent = dispatch_stack_.back();
+  node.focus = focus;
+  node.tab_stop = tab_stop;
+  if (context) node.context = *context;
+  node.owner = current_global_id();
+  frame_->dispatch.push_back(std::move(node));
+  const std::size_t index = frame_->dispatch.size() - 1;
+  if (focus) {
+    frame_->focus_nodes[*focus] = index;
+    if (tab_stop) frame_->tab_order.push_back(*focus);
+  }
+  dispatch_stack_.push_back(index);
+}
+void Window::end_dispatch_node() { dispatch_stack_.pop_back(); }
+void Window::on_key_down(DispatchPhase phase, KeyDownListener f) {
+  frame_->dispatch[dispatch_stack_.back()].key_down.emplace_back(phase, std::move(f));
+}
+void Window::on_key_up(DispatchPhase phase, KeyUpListener f) {
+  frame_->dispatch[dispatch_stack_.back()].key_up.emplace_back(phase, std::move(f));
+}
+void Window::on_action(std::type_index action, DispatchPhase phase, ActionListener f) {
+  frame_->dispatch[dispatch_stack_.back()].actions.emplace_back(action, phase, std::move(f));
+}
+
+void Window::record_element(GlobalElementId global_id, const ElementId& id, Bounds bounds) {
+  frame_->element_bounds[global_id] = bounds;
+  const GlobalElementId parent = id_stack_.size() >= 2 ? id_stack_[id_stack_.size() - 2] : 0;
+  frame_->element_index[global_id] = frame_->elements.size();
+  frame_->elements.push_back({global_id, parent, id.text(), bounds, {}});
+}
+void Window::begin_element_text(GlobalElementId global_id) { text_owner_stack_.push_back(global_id); }
+void Window::end_element_text(GlobalElementId) { text_owner_stack_.pop_back(); }
+void Window::record_text(std::string shown) {
+  for (GlobalElementId owner : text_owner_stack_) frame_->texts[owner].push_back(shown);
+}
+
+const std::vector<Window::ElementRecord>& Window::element_records() const {
+  // Shown texts are joined when asked for, so a frame pays nothing for them.
+  for (auto& record : last_frame_->elements) {
+    auto found = last_frame_->texts.find(record.global_id);
+    if (found == last_frame_->texts.end()) continue;
+    std::string joined;
+    for (std::size_t i = 0; i < found->second.size(); ++i) {
+      if (i) joined += '\n';
+      joined += found->second[i];
+    }
+    record.shown_text = std::move(joined);
+  }
+  return last_frame_->elements;
+}
+
+std::vector<std::string> Window::id_path(GlobalElementId global_id) const {
+  std::vector<std::string> out;
+  while (global_id != 0) {
+    auto found = last_frame_->element_index.find(global_id);
+    if (found == last_frame_->element_index.end()) break;
+    const auto& record = last_frame_->elements[found->second];
+    out.push_back(record.id_text);
+    global_id = record.parent;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// ---- input --------------------------------------------------------------------------------------------
+
+void Window::hit_test_and_hover(App& app) {
+  std::unordered_set<GlobalElementId> hovered;
+  std::vector<HitboxId> under;
+  if (mouse_inside_) under = hits(*last_frame_, mouse_position_);
+  for (HitboxId h : under) {
+    if (auto owner = last_frame_->hitboxes[h].owner) hovered.insert(owner);
+  }
+  if (hovered != hovered_) {
+    for (auto& record : last_frame_->hovers) {
+      const bool now = hovered.contains(record.owner) || contains(under, record.hitbox);
+      const bool before = hovered_.contains(record.owner);
+      if (now != before) record.f(now, *this, app);
+    }
+    hovered_ = std::move(hovered);
+    refresh();
+  }
+  Cursor cursor = Cursor::Arrow;
+  for (HitboxId h : under) {
+    auto found = std::find_if(last_frame_->cursors.begin(), last_frame_->cursors.end(),
+                              [&](const auto& c) { return c.first == h; });
+    if (found != last_frame_->cursors.end()) {
+      cursor = found->second;
+      break;
+    }
+  }
+  if (host_) host_->set_cursor(cursor);
+}
+
+bool Window::dispatch(const PlatformInput& input) {
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  propagation_stopped_ = false;
+  default_prevented_ = false;
+  bool handled = std::visit(
+      [&](const auto& e) -> bool {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, MouseDownEvent>) return dispatch_mouse_down(e, app);
+        if constexpr (std::is_same_v<E, MouseUpEvent>) return dispatch_mouse_up(e, app);
+        if constexpr (std::is_same_v<E, MouseMoveEvent>) return dispatch_mouse_move(e, app);
+        if constexpr (std::is_same_v<E, ScrollWheelEvent>) return dispatch_wheel(e, app);
+        if constexpr (std::is_same_v<E, KeyDownEvent>) return dispatch_key_down(e, app);
+        if constexpr (std::is_same_v<E, KeyUpEvent>) return dispatch_key_up(e, app);
+        if constexpr (std::is_same_v<E, MouseExitEvent>) {
+          mouse_inside_ = false;
+          hit_test_and_hover(app);
+          return false;
+        }
+        return false;
+      },
+      input);
+  if (handled) refresh();
+  return handled;
+}
+
+bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
+  MouseDownEvent e = event;
+  last_input_was_keyboard_ = false;
+  mouse_position_ = e.position;
+  mouse_inside_ = true;
+  modifiers_ = e.modifiers;
+  hit_test_and_hover(app);
+  // Click count from our own timing and distance.
+  const Instant now = app.now();
+  const Point d = e.position - last_click_position_;
+  if (click_count_ > 0 && now - last_click_time_ <= double_click_interval &&
+      std::hypot(d.x, d.y) <= double_click_distance && pressed_button_ == std::nullopt) {
+    ++click_count_;
+  } else {
+    click_count_ = 1;
+  }
+  last_click_time_ = now;
+  last_click_position_ = e.position;
+  e.click_count = click_count_;
+
+  const auto under = hits(*last_frame_, e.position);
+  bool handled = false;
+  for (auto& l : last_frame_->mouse_down) {
+    if (propagation_stopped_) break;
+    if (l.phase != DispatchPhase::Capture) continue;
+    if (l.outside) {
+      if (contains(under, l.hitbox)) continue;
+    } else if (l.hitbox != 0 && !contains(under, l.hitbox)) {
+      continue;
+    }
+    if (l.button && *l.button != e.button) continue;
+    l.f(e, *this, app);
+    handled = true;
+  }
+  for (auto it = last_frame_->mouse_down.rbegin(); it != last_frame_->mouse_down.rend() && !propagation_stopped_; ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
+    if (it->button && *it->button != e.button) continue;
+    it->f(e, *this, app);
+    handled = true;
+  }
+  pressed_button_ = e.button;
+  click_down_ = e;
+  click_candidates_.clear();
+  if (e.button == MouseButton::Left) {
+    for (const auto& c : last_frame_->clicks) {
+      if (contains(under, c.hitbox)) click_candidates_.push_back(c.hitbox);
+    }
+    for (HitboxId h : under) {
+      if (auto owner = last_frame_->hitboxes[h].owner) {
+        pressed_ = owner;
+        refresh();
+        break;
+      }
+    }
+    // Focus the innermost focusable element under the pointer; nothing focusable leaves focus alone.
+    if (!default_prevented_) {
+      for (std::size_t i = last_frame_->dispatch.size(); i > 0; --i) {
+        const auto& node = last_frame_->dispatch[i - 1];
+        if (!node.focus || node.owner == 0) continue;
+        const bool under_pointer = std::any_of(under.begin(), under.end(), [&](HitboxId h) {
+          return last_frame_->hitboxes[h].owner == node.owner;
+        });
+        if (under_pointer) {
+          set_focus(node.focus, app);
+          break;
+        }
+      }
+    }
+  }
+  return handled || !click_candidates_.empty();
+}
+
+bool Window::dispatch_mouse_up(const MouseUpEvent& event, App& app) {
+  MouseUpEvent e = event;
+  e.click_count = click_count_;
+  mouse_position_ = e.position;
+  mouse_inside_ = true;
+  modifiers_ = e.modifiers;
+  last_input_was_keyboard_ = false;
+  hit_test_and_hover(app);
+  const auto under = hits(*last_frame_, e.position);
+  bool handled = false;
+  for (auto& l : last_frame_->mouse_up) {
+    if (propagation_stopped_) break;
+    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
+    if (l.button && *l.button != e.button) continue;
+    l.f(e, *this, app);
+    handled = true;
+  }
+  for (auto it = last_frame_->mouse_up.rbegin(); it != last_frame_->mouse_up.rend() && !propagation_stopped_; ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
+    if (it->button && *it->button != e.button) continue;
+    it->f(e, *this, app);
+    handled = true;
+  }
+  if (e.button == MouseButton::Left && pressed_button_ == MouseButton::Left) {
+    propagation_stopped_ = false;
+    ClickEvent click{ClickEvent::Kind::Pointer, click_down_, e};
+    for (auto it = last_frame_->clicks.rbegin(); it != last_frame_->clicks.rend() && !propagation_stopped_; ++it) {
+      if (!contains(click_candidates_, it->hitbox) || !contains(under, it->hitbox)) continue;
+      for (auto& listener : it->listeners) (*listener)(click, *this, app);
+      handled = true;
+    }
+  }
+  if (pressed_) refresh();
+  pressed_.reset();
+  pressed_button_.reset();
+  click_candidates_.clear();
+  return handled;
+}
+
+bool Window::dispatch_mouse_move(const MouseMoveEvent& e, App& app) {
+  mouse_position_ = e.position;
+  mouse_inside_ = true;
+  modifiers_ = e.modifiers;
+  hit_test_and_hover(app);
+  const auto under = hits(*last_frame_, e.position);
+  bool handled = false;
+  for (auto& l : last_frame_->mouse_move) {
+    if (propagation_stopped_) break;
+    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
+    l.f(e, *this, app);
+    handled = true;
+  }
+  for (auto it = last_frame_->mouse_move.rbegin(); it != last_frame_->mouse_move.rend() && !propagation_stopped_;
+       ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
+    it->f(e, *this, app);
+    handled = true;
+  }
+  return handled;
+}
+
+bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
+  mouse_position_ = e.position;
+  mouse_inside_ = true;
+  modifiers_ = e.modifiers;
+  hit_test_and_hover(app);
+  const auto under = hits(*last_frame_, e.position);
+  bool handled = false;
+  for (auto& l : last_frame_->wheel) {
+    if (propagation_stopped_) break;
+    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
+    l.f(e, *this, app);
+    handled = true;
+  }
+  for (auto it = last_frame_->wheel.rbegin(); it != last_frame_->wheel.rend() && !propagation_stopped_; ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
+    it->f(e, *this, app);
+    handled = true;
+  }
+  return handled;
+}
+
+std::vector<std::size_t> Window::focus_path() const {
+  std::vector<std::size_t> path;
+  const auto& nodes = last_frame_->dispatch;
+  if (nodes.empty()) return path;
+  std::optional<std::size_t> at;
+  if (focused_) {
+    auto found = last_frame_->focus_nodes.find(*focused_);
+    if (found != last_frame_->focus_nodes.end()) at = found->second;
+  }
+  if (!at) {
+    // Without focus: the root, down to the outermost element that declares a key context.
+    at = 0;
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+      if (nodes[i].context) {
+        at = i;
+        break;
+      }
+    }
+  }
+  for (std::optional<std::size_t> i = at; i; i = nodes[*i].parent) path.push_back(*i);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::vector<KeyContext> Window::context_stack() const {
+  std::vector<KeyContext> stack;
+  for (std::size_t i : focus_path()) {
+    if (last_frame_->dispatch[i].context) stack.push_back(*last_frame_->dispatch[i].context);
+  }
+  return stack;
+}
+
+bool Window::dispatch_action_on_path(const Action& action, App& app) {
+  const auto path = focus_path();
+  const std::type_index type = action.type();
+  auto run = [&](detail::DispatchNode& node, DispatchPhase phase) {
+    for (auto& [t, p, f] : node.actions) {
+      if (t != type || p != phase) continue;
+      action_declined_ = false;
+      f(action, *this, app);
+      if (!action_declined_) return true;
+    }
+    return false;
+  };
+  for (std::size_t i : path) {
+    if (run(last_frame_->dispatch[i], DispatchPhase::Capture)) return true;
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (run(last_frame_->dispatch[*it], DispatchPhase::Bubble)) return true;
+  }
+  auto found = app_->action_handlers_.find(type);
+  if (found != app_->action_handlers_.end() && !found->second.empty()) {
+    for (auto& handler : found->second) handler(action, app);
+    return true;
+  }
+  return false;
+}
+
+bool Window::dispatch_action(const Action& action) {
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  const bool handled = dispatch_action_on_path(action, app);
+  if (handled) refresh();
+  return handled;
+}
+
+bool Window::dispatch_key_listeners(const KeyDownEvent& e, App& app) {
+  const auto path = focus_path();
+  bool handled = false;
+  propagation_stopped_ = false;
+  for (std::size_t i : path) {
+    for (auto& [phase, f] : last_frame_->dispatch[i].key_down) {
+      if (phase != DispatchPhase::Capture || propagation_stopped_) continue;
+      f(e, *this, app);
+      handled = true;
+    }
+  }
+  for (auto it = path.rbegin(); it != path.rend() && !propagation_stopped_; ++it) {
+    for (auto& [phase, f] : last_frame_->dispatch[*it].key_down) {
+      if (phase != DispatchPhase::Bubble || propagation_stopped_) continue;
+      f(e, *this, app);
+      handled = true;
+    }
+  }
+  return handled && propagation_stopped_ ? true : handled;
+}
+
+bool Window::dispatch_keystroke(const KeyDownEvent& e, std::span<const Keystroke> sequence, App& app,
+                                bool allow_pending) {
+  const auto stack = context_stack();
+  const Keymap::Match match = app_->keymap_.match(sequence, stack);
+  if (allow_pending && match.pending) {
+    pending_keystrokes_.assign(sequence.begin(), sequence.end());
+    if (pending_timer_) app_->cancel_timer(pending_timer_);
+    pending_timer_ = app_->add_timer(app.now() + pending_keystroke_timeout, [state = app_, id = id_](App& app) {
+      for (auto& w : state->windows_) {
+        if (w->id() != id) continue;
+        w->pending_timer_ = 0;
+        w->flush_pending_keystrokes(app);
+      }
+    });
+    return true;
+  }
+  for (const KeyBinding* binding : match.bindings) {
+    if (dispatch_action_on_path(binding->action(), app)) return true;
+  }
+  if (sequence.size() > 1) return false;
+  if (dispatch_key_listeners(e, app)) return true;
+  // Enter or Space on a focused element with click listeners arms a keyboard click.
+  const Keystroke& k = e.keystroke;
+  if ((k.key == "enter" || k.key == "space") && !k.modifiers.any() && focused_) {
+    auto found = last_frame_->focus_nodes.find(*focused_);
+    if (found != last_frame_->focus_nodes.end() && last_frame_->dispatch[found->second].has_clicks) {
+      keyboard_click_target_ = *focused_;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Window::flush_pending_keystrokes(App& app) {
+  auto pending = std::move(pending_keystrokes_);
+  pending_keystrokes_.clear();
+  App::ScopeGuard scope(app);
+  for (const Keystroke& k : pending) {
+    KeyDownEvent e{k, false};
+    dispatch_keystroke(e, std::span<const Keystroke>(&k, 1), app, false);
+  }
+  refresh();
+}
+
+bool Window::dispatch_key_down(const KeyDownEvent& e, App& app) {
+  last_input_was_keyboard_ = true;
+  modifiers_ = e.keystroke.modifiers;
+  {
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, l] : app_->listeners_) {
+      if (l.kind == AppState::SubscriptionKind::Interceptor) ids.push_back(id);
+    }
+    for (auto id : ids) {
+      auto found = app_->listeners_.find(id);
+      if (found != app_->listeners_.end() && found->second.interceptor(e.keystroke, *this, app)) return true;
+    }
+  }
+  if (!pending_keystrokes_.empty()) {
+    std::vector<Keystroke> sequence = pending_keystrokes_;
+    sequence.push_back(e.keystroke);
+    const Keymap::Match match = app_->keymap_.match(sequence, context_stack());
+    if (match.pending || !match.bindings.empty()) {
+      if (pending_timer_) app_->cancel_timer(std::exchange(pending_timer_, 0));
+      pending_keystrokes_.clear();
+      return dispatch_keystroke(e, sequence, app, true);
+    }
+    // Nothing completes: the held keystrokes go on their own, then this one.
+    if (pending_timer_) app_->cancel_timer(std::exchange(pending_timer_, 0));
+    flush_pending_keystrokes(app);
+  }
+  return dispatch_keystroke(e, std::span<const Keystroke>(&e.keystroke, 1), app, true);
+}
+
+bool Window::dispatch_key_up(const KeyUpEvent& e, App& app) {
+  modifiers_ = e.keystroke.modifiers;
+  const auto path = focus_path();
+  bool handled = false;
+  for (auto it = path.rbegin(); it != path.rend() && !propagation_stopped_; ++it) {
+    for (auto& [phase, f] : last_frame_->dispatch[*it].key_up) {
+      f(e, *this, app);
+      handled = true;
+    }
+  }
+  const Keystroke& k = e.keystroke;
+  if (keyboard_click_target_ && (k.key == "enter" || k.key == "space")) {
+    const FocusId target = *std::exchange(keyboard_click_target_, std::nullopt);
+    if (focused_ == target) {
+      auto found = last_frame_->focus_nodes.find(target);
+      if (found != last_frame_->focus_nodes.end()) {
+        const GlobalElementId owner = last_frame_->dispatch[found->second].owner;
+        ClickEvent click{ClickEvent::Kind::Keyboard, {}, {}};
+        for (auto& record : last_frame_->clicks) {
+          if (record.owner != owner) continue;
+          for (auto& listener : record.listeners) (*listener)(click, *this, app);
+          handled = true;
+        }
+      }
+    }
+  }
+  return handled;
+}
+
+// ---- focus --------------------------------------------------------------------------------------------
+
+void Window::set_focus(std::optional<FocusId> id, App&) {
+  if (focused_ == id) return;
+  focused_ = id;
+  refresh();
+}
+
+void Window::focus(FocusId id) {
+  App app(*app_);
+  set_focus(id, app);
+}
+
+void Window::blur() {
+  App app(*app_);
+  if (!focused_) return;
+  set_focus(std::nullopt, app);
+  auto observers = std::move(focus_lost_);
+  for (auto& f : observers) f(*this, app);
+  for (auto& f : observers) focus_lost_.push_back(std::move(f));
+}
+
+void Window::focus_next() {
+  const auto& order = last_frame_->tab_order;
+  if (order.empty()) return;
+  auto at = focused_ ? std::find(order.begin(), order.end(), *focused_) : order.end();
+  focus(at == order.end() || at + 1 == order.end() ? order.front() : *(at + 1));
+}
+
+void Window::focus_prev() {
+  const auto& order = last_frame_->tab_order;
+  if (order.empty()) return;
+  auto at = focused_ ? std::find(order.begin(), order.end(), *focused_) : order.end();
+  focus(at == order.end() || at == order.begin() ? order.back() : *(at - 1));
+}
+
+bool Window::focus_contains(FocusId container, FocusId inner) const {
+  auto found = last_frame_->focus_nodes.find(inner);
+  if (found == last_frame_->focus_nodes.end()) return false;
+  for (std::optional<std::size_t> i = found->second; i; i = last_frame_->dispatch[*i].parent) {
+    if (last_frame_->dispatch[*i].focus == container) return true;
+  }
+  return false;
+}
+
+std::optional<GlobalElementId> Window::focused_element() const {
+  if (!focused_) return std::nullopt;
+  auto found = last_frame_->focus_nodes.find(*focused_);
+  if (found == last_frame_->focus_nodes.end()) return std::nullopt;
+  return last_frame_->dispatch[found->second].owner;
+}
+
+bool Window::is_focus_in(FocusId container) const { return focused_ && focus_contains(container, *focused_); }
+
+void FocusHandle::focus(Window& window) const { window.focus(id()); }
+bool FocusHandle::is_focused(const Window& window) const { return state_ && window.focused() == id(); }
+bool FocusHandle::contains_focused(const Window& window, const App&) const { return window.is_focus_in(id()); }
+bool FocusHandle::contains(const FocusHandle& other, const Window& window) const {
+  return window.focus_contains(id(), other.id());
+}
+
+// ---- opening ------------------------------------------------------------------------------------------
+
+namespace detail {
+
+std::expected<Window*, Error> open_window_erased(App& app, const WindowOptions& options) {
+  AppState& state = app.state();
+  if (state.quitting_) {
+    return std::unexpected(Error(Error::Kind::WindowRefused, "could not open a window")
+                               .with_cause(Error(Error::Kind::WindowRefused, "the application is quitting")));
+  }
+  auto window = std::make_unique<Window>(state, state.next_window_id_++, options);
+  auto host = state.platform().open_window(options, *window);
+  if (!host) {
+    return std::unexpected(Error(Error::Kind::WindowRefused, "could not open a window").with_cause(host.error()));
+  }
+  window->set_host(std::move(*host));
+  Window* raw = window.get();
+  state.windows_.push_back(std::move(window));
+  return raw;
+}
+
+Window* find_window(App& app, WindowId id) {
+  for (auto& w : app.state().windows_) {
+    if (w->id() == id) return w.get();
+  }
+  return nullptr;
+}
+
+}  // namespace detail
+
+}  // namespace gui
