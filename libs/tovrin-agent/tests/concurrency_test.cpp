@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,47 @@ TEST(Concurrency, WritersOfTwoInstancesWaitForEachOther) {
   auto connection = raw(path);
   EXPECT_EQ(single(connection, "SELECT count(*) FROM messages"), std::to_string(2 * batches));
   EXPECT_EQ(single(connection, "SELECT count(*) FROM events"), std::to_string(2 * batches));
+}
+
+}  // namespace
+}  // namespace tovrin_agent::store
+
+namespace tovrin_agent::store {
+namespace {
+
+// One store shared by the threads of one process: its lock serialises every operation.
+TEST(Concurrency, ThreadsShareOneStore) {
+  tovrin_test::TempFolder folder;
+  auto store = testing::open_store(folder.path() / "sessions.db");
+  ASSERT_TRUE(store);
+  constexpr int writers = 4;
+  constexpr int batches = 100;
+  std::vector<session::Session> sessions;
+  for (int index = 0; index < writers; ++index) {
+    sessions.push_back(testing::sample_session("s" + std::to_string(index)));
+    ASSERT_TRUE(store->insert_session(sessions.back(), std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(store->set_running(sessions.back().id, true));
+  }
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int index = 0; index < writers; ++index) {
+    threads.emplace_back([&, index] {
+      for (int number = 0; number < batches; ++number) {
+        RecordBatch batch;
+        batch.messages = {{.key = "m" + std::to_string(number), .kind = "text", .body = "{}"}};
+        if (!store->record(sessions[static_cast<std::size_t>(index)].id, batch)) ++failures;
+        if (!store->messages(sessions[static_cast<std::size_t>(index)].id, std::nullopt, 20)) ++failures;
+        if (number % 10 == 0 && !store->sessions()) ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (const auto& made : sessions) {
+    auto last = store->messages(made.id, std::nullopt, 1000);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->size(), static_cast<std::size_t>(batches));
+  }
 }
 
 }  // namespace

@@ -221,3 +221,51 @@ TEST(Record, PagesGoBackwardsOldestFirst) {
 
 }  // namespace
 }  // namespace tovrin_agent::store
+
+namespace tovrin_agent::store {
+namespace {
+
+// A full disk in the middle of a batch: the batch fails whole, what was there stays, and the
+// store takes the next batch once there is room again.
+TEST(Record, FullFileFailsTheBatchWholeAndRecovers) {
+  tovrin_test::TempFolder folder;
+  const auto path = folder.path() / "sessions.db";
+  auto store = testing::open_store(path);
+  ASSERT_TRUE(store);
+  const auto made = testing::sample_session();
+  ASSERT_TRUE(store->insert_session(made, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(store->set_running(made.id, true));
+  RecordBatch small;
+  small.messages = {{.key = "kept", .kind = "text", .body = "{}"}};
+  ASSERT_TRUE(store->record(made.id, small));
+  {
+    auto locked = store->connection();
+    ASSERT_TRUE(locked->execute("PRAGMA max_page_count = 1"));   // no page beyond those in use
+  }
+  RecordBatch large;
+  for (int index = 0; index < 50; ++index) {
+    large.messages.push_back({.key = "big" + std::to_string(index), .kind = "text", .body = std::string(4000, 'z')});
+  }
+  large.status = session::Status::completed;
+  auto full = store->record(made.id, large);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().kind(), StoreError::Kind::sqlite);
+  EXPECT_EQ(full.error().message(), "database or disk is full");
+  auto listed = store->messages(made.id, std::nullopt, 100);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().key, "kept");
+  {
+    auto locked = store->connection();
+    ASSERT_TRUE(locked->execute("PRAGMA max_page_count = 1000000"));
+  }
+  ASSERT_TRUE(store->record(made.id, large));
+  store.reset();
+  auto connection = testing::raw(path);
+  EXPECT_EQ(testing::single(connection, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(testing::single(connection, "SELECT count(*) || ' ' || (SELECT status FROM sessions) FROM messages"),
+            "51 completed");
+}
+
+}  // namespace
+}  // namespace tovrin_agent::store

@@ -89,3 +89,40 @@ TEST(Session, DocsProposalNeedsEveryCondition) {
 
 }  // namespace
 }  // namespace tovrin_agent::session
+
+#include "tovrin-agent/session_json.h"
+
+namespace tovrin_agent::session {
+namespace {
+
+namespace json = tovrin_base::json;
+
+TEST(SessionJson, EnumerationsAndIdsUseTheirStoredNames) {
+  EXPECT_EQ(json::write(Status::permission_requested), R"("permission_requested")");
+  EXPECT_EQ(json::write(Mode::terminal), R"("terminal")");
+  EXPECT_EQ(json::write(AgentCli::claude_code), R"("claude_code")");
+  EXPECT_EQ(json::write(Permission::auto_), R"("auto")");
+  EXPECT_EQ(json::write(Role::custom("x")), R"("custom:x")");
+  auto status = json::read<Status>(R"("cleaned")");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, Status::cleaned);
+  EXPECT_FALSE(json::read<Status>(R"("Cleaned")"));
+  EXPECT_FALSE(json::read<AgentCli>(R"("gemini")"));
+  auto role = json::read<Role>(R"("legacy")");
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->name(), "legacy");
+
+  const SessionId id = SessionId::random();
+  EXPECT_EQ(json::write(id), "\"" + id.text() + "\"");
+  std::string upper = id.text();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto read = json::read<SessionId>("\"" + upper + "\"");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, id);                         // either case reads; lower case is written
+  auto bad = json::read<SessionId>(R"("not-an-id")");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), json::ErrorKind::InvalidValue);
+}
+
+}  // namespace
+}  // namespace tovrin_agent::session

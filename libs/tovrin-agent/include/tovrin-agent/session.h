@@ -19,6 +19,8 @@ namespace tovrin_agent::session {
 // A random version-4 UUID, always held in its 36-character lower-case hyphenated form.
 class SessionId {
  public:
+  // The nil UUID: a placeholder for records read in place, never an id the store hands out.
+  SessionId() : text_("00000000-0000-0000-0000-000000000000") {}
   static SessionId random();
   // Accepts the hyphenated form in either letter case; anything else is none.
   static std::optional<SessionId> parse(std::string_view text);
@@ -78,7 +80,7 @@ struct ModelChoice {
 };
 
 struct Session {
-  SessionId id;                                 // always given: there is no empty id
+  SessionId id{};
   std::string title{};
   std::filesystem::path project{};
   std::filesystem::path worktree{};
