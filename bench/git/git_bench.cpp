@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,88 +142,107 @@ Arguments log_with(std::size_t count) {
   return arguments;
 }
 
-void ours_first_page(benchmark::State& state) {
-  const Repository repository = open();
-  for (auto _ : state) {
-    auto history = repository.commit_history(Cancellation{});
-    auto page = history->page(page_size);
-    if (!page || page->size() != page_size) state.SkipWithError("short page");
-    benchmark::DoNotOptimize(page);
-  }
+void ours_first_page(const Repository& repository) {
+  auto history = repository.commit_history(Cancellation{});
+  if (!history) throw std::runtime_error(history.error().message());
+  auto page = history->page(page_size);
+  if (!page || page->size() != page_size) throw std::runtime_error("short first page");
 }
 
-void git_first_page(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_plain(log_with(page_size)));
-}
+void git_first_page() { run_plain(log_with(page_size)); }
 
-void ours_deep_page(benchmark::State& state) {
-  const Repository repository = open();
-  for (auto _ : state) {
-    auto history = repository.commit_history(Cancellation{});
-    std::size_t read = 0;
-    std::vector<tovrin_git::history::Commit> page;
-    while (read <= deep_page) {
-      auto next = history->page(page_size);
-      if (!next || next->empty()) {
-        state.SkipWithError("history ended early");
-        break;
-      }
-      read += next->size();
-      page = std::move(*next);
-    }
-    benchmark::DoNotOptimize(page);
+void ours_deep_page(const Repository& repository) {
+  auto history = repository.commit_history(Cancellation{});
+  if (!history) throw std::runtime_error(history.error().message());
+  std::size_t read = 0;
+  while (read <= deep_page) {
+    auto next = history->page(page_size);
+    if (!next || next->empty()) throw std::runtime_error("history ended early");
+    read += next->size();
   }
 }
 
 // The same bytes as the stream our pages read up to and including the page at that depth.
-void git_deep_page(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_plain(log_with(deep_page + page_size)));
+void git_deep_page() { run_plain(log_with(deep_page + page_size)); }
+
+void ours_references(const Repository& repository) {
+  auto snapshot = repository.reference_snapshot(Cancellation{});
+  if (!snapshot) throw std::runtime_error(snapshot.error().message());
 }
 
-void ours_references(benchmark::State& state) {
-  const Repository repository = open();
-  for (auto _ : state) {
-    auto snapshot = repository.reference_snapshot(Cancellation{});
-    if (!snapshot) state.SkipWithError("snapshot failed");
-    benchmark::DoNotOptimize(snapshot);
+void git_references() {
+  run_plain({"--no-optional-locks", "for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)%00%(symref)"});
+}
+
+void ours_status(const Repository& repository) {
+  auto status = repository.status(Cancellation{});
+  if (!status || status->changes.size() != changed_files) throw std::runtime_error("unexpected status");
+}
+
+void git_status() {
+  run_plain({"--no-optional-locks", "status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all", "--renames"});
+}
+
+struct Figure {
+  const char* name;
+  void (*ours)(const Repository&);
+  void (*git)();
+  int iterations;
+};
+
+// Ours and git's in turn, the order swapped every iteration, so that the machine's load and
+// warm caches weigh on both alike. Each repetition reports its ratio as a counter.
+void side_by_side(benchmark::State& state, const Figure& figure) {
+  std::optional<Repository> opened;
+  try {
+    opened.emplace(open());
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
   }
-}
-
-void git_references(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run_plain(
-        {"--no-optional-locks", "for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)%00%(symref)"}));
+  const Repository& repository = *opened;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{};
+  Clock::duration git{};
+  std::size_t turn = 0;
+  try {
+    for (auto _ : state) {
+      const auto measure = [](auto&& run) {
+        const auto start = Clock::now();
+        run();
+        return Clock::now() - start;
+      };
+      if (turn++ % 2 == 0) {
+        ours += measure([&] { figure.ours(repository); });
+        git += measure(figure.git);
+      } else {
+        git += measure(figure.git);
+        ours += measure([&] { figure.ours(repository); });
+      }
+    }
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
   }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count() / iterations;
+  state.counters["git_ms"] = std::chrono::duration<double, std::milli>(git).count() / iterations;
+  state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(git).count();
 }
 
-void ours_status(benchmark::State& state) {
-  const Repository repository = open();
-  for (auto _ : state) {
-    auto status = repository.status(Cancellation{});
-    if (!status || status->changes.size() != changed_files) state.SkipWithError("unexpected status");
-    benchmark::DoNotOptimize(status);
-  }
-}
-
-void git_status(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run_plain({"--no-optional-locks", "status", "--porcelain=v2", "-z", "--branch",
-                                        "--untracked-files=all", "--renames"}));
-  }
-}
-
-// Keeps the median of each benchmark's repetitions.
-class MedianReporter : public benchmark::ConsoleReporter {
+// Keeps the median ratio of each figure's repetitions.
+class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
+        ratios[run.run_name.function_name] = ratio->second.value;
       }
     }
   }
-  std::map<std::string, double> medians;
+  std::map<std::string, double> ratios;
 };
 
 }  // namespace
@@ -234,35 +254,26 @@ int main(int argc, char** argv) {
   ::setenv("LC_ALL", "C", 1);
   make_repository();
 
-  const struct {
-    const char* figure;
-    void (*ours)(benchmark::State&);
-    void (*git)(benchmark::State&);
-    int iterations;
-  } figures[] = {
-      {"first_history_page", ours_first_page, git_first_page, 20},
-      {"page_at_depth_100000", ours_deep_page, git_deep_page, 3},
-      {"reference_snapshot", ours_references, git_references, 50},
+  const Figure figures[] = {
+      {"first_history_page", ours_first_page, git_first_page, 10},
+      {"page_at_depth_100000", ours_deep_page, git_deep_page, 2},
+      {"reference_snapshot", ours_references, git_references, 30},
       {"status_1000_changes", ours_status, git_status, 10},
   };
-  for (const auto& figure : figures) {
-    for (const auto& [side, function] : {std::pair{"ours", figure.ours}, std::pair{"git", figure.git}}) {
-      benchmark::RegisterBenchmark(fmt::format("{}/{}", figure.figure, side).c_str(), function)
-          ->Iterations(figure.iterations)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
-    }
+  for (const Figure& figure : figures) {
+    benchmark::RegisterBenchmark(figure.name, side_by_side, figure)
+        ->Iterations(figure.iterations)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const auto& figure : figures) {
-    const auto ours = reporter.medians.find(fmt::format("{}/ours", figure.figure));
-    const auto git = reporter.medians.find(fmt::format("{}/git", figure.figure));
-    if (ours == reporter.medians.end() || git == reporter.medians.end() || git->second <= 0) continue;
-    std::printf("ratio git.%s %.3f\n", figure.figure, ours->second / git->second);
+  for (const Figure& figure : figures) {
+    const auto ratio = reporter.ratios.find(figure.name);
+    if (ratio != reporter.ratios.end()) std::printf("ratio git.%s %.3f\n", figure.name, ratio->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -96,11 +96,11 @@ Result<std::vector<history::Commit>> Repository::search_commits(const history::C
     arguments.emplace_back("--");
   }
 
-  auto history = open_history(std::move(arguments), cancel);
-  if (!history) return std::unexpected(std::move(history).error());
+  auto listing = open_history(std::move(arguments), cancel);
+  if (!listing) return std::unexpected(std::move(listing).error());
   std::vector<history::Commit> kept;
   while (kept.size() < limit) {
-    auto page = history->page(history::search_page_size);
+    auto page = listing->page(history::search_page_size);
     if (!page) return std::unexpected(std::move(page).error());
     if (page->empty()) break;
     for (history::Commit& commit : *page) {

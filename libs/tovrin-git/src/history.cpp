@@ -137,11 +137,12 @@ Result<std::vector<Commit>> CommitHistory::page(std::size_t count) {
   std::vector<Commit> commits;
   if (count == 0) return commits;
   while (commits.size() < count) {
+    // Once the stream is gone (the end, or a cancellation already reported) every page is empty.
+    if (!stream_) return commits;
     if (cancel_.is_cancelled()) {
       stream_.reset();                          // stops git
       return std::unexpected(Error::cancelled());
     }
-    if (!stream_) return commits;
     buffer_.clear();
     bool ended = false;
     for (std::size_t field = 0; field < fields_per_commit; ++field) {

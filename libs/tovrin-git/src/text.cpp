@@ -55,12 +55,21 @@ bool is_white_space(char32_t c) {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Where the first byte at or after `at` that is not ASCII is, or the end.
+std::size_t ascii_run_end(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+  return at;
+}
+
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
+  // Most of git's output is ASCII: copy it whole when it is.
+  std::size_t at = ascii_run_end(bytes, 0);
+  if (at == bytes.size()) return std::string(bytes);
   std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
+  out.reserve(bytes.size() + 8);
+  out.append(bytes.substr(0, at));
   while (at < bytes.size()) {
     const int length = sequence_length(bytes, at);
     if (length > 0) {
@@ -75,7 +84,7 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 bool is_utf8(std::string_view bytes) {
-  std::size_t at = 0;
+  std::size_t at = ascii_run_end(bytes, 0);
   while (at < bytes.size()) {
     const int length = sequence_length(bytes, at);
     if (length < 0) return false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 using tovrin_git::Cancellation;
@@ -162,6 +164,31 @@ TEST_F(History, CancellingBetweenPagesFailsTheNextPage) {
   auto cancelled = history->page(2);
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind(), Kind::Cancelled);
+  EXPECT_TRUE(history->page(2).value().empty());
+}
+
+// One handle serves several jobs at once: streams run side by side without one run's pipe
+// reaching another's git (which would keep its output open).
+TEST_F(History, ConcurrentJobsShareOneHandle) {
+  for (int index = 0; index < 30; ++index) repo_.commit("c" + std::to_string(index));
+  const Repository repository = open();
+  const std::vector<Commit> expected = repository.head_history(Cancellation{}).value().page(100).value();
+  ASSERT_EQ(expected.size(), 30u);
+  std::vector<std::future<bool>> jobs;
+  for (int job = 0; job < 6; ++job) {
+    jobs.push_back(std::async(std::launch::async, [&repository, &expected] {
+      for (int round = 0; round < 5; ++round) {
+        auto history = repository.head_history(Cancellation{});
+        if (!history) return false;
+        auto page = history->page(100);
+        if (!page || *page != expected) return false;
+        auto half = repository.head_history(Cancellation{});   // dropped half-read
+        if (!half || !half->page(3)) return false;
+      }
+      return true;
+    }));
+  }
+  for (auto& job : jobs) EXPECT_TRUE(job.get());
 }
 
 TEST_F(History, RebaseRangeIsOldestFirst) {

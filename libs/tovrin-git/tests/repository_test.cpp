@@ -27,6 +27,12 @@ TEST(Repository, OpenFindsTheTopLevelFromASubfolder) {
   ASSERT_FALSE(worktree);
   EXPECT_EQ(worktree.error().kind(), Kind::NotWorktree);
   EXPECT_EQ(worktree.error().path(), repo.path() / "src");
+
+  // A ".git" entry git does not take for a repository: git answers with the enclosing top level.
+  std::filesystem::create_directories(repo.path() / "src" / ".git");
+  auto not_a_checkout = Repository::open_worktree(Git(), repo.path() / "src", Cancellation{});
+  ASSERT_FALSE(not_a_checkout);
+  EXPECT_EQ(not_a_checkout.error().kind(), Kind::NotWorktree);
 }
 
 TEST(Repository, OutsideARepositoryIsGitsOwnRefusal) {
