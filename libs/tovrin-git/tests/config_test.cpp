@@ -75,11 +75,10 @@ TEST_F(Config, FailedWritesLeaveTheFileByteIdentical) {
 TEST_F(Config, AChangeByAnotherProgramMeanwhileSurvives) {
   // A git that changes the configuration itself while the copy is being edited.
   tovrin_test::TempFolder tools;
-  const std::filesystem::path wrapper = tools.path() / "git";
-  const std::string real = line(tovrin_test::run("/", {"sh", "-c", "command -v git"}).output);
-  tovrin_test::write_file(wrapper, "#!/bin/sh\ncase \"$*\" in *--file*) " + real + " config --local tovrin.other yes;; esac\nexec " +
-                                       real + " \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
+  const std::string real = tovrin_git_test::real_git();
+  const std::filesystem::path wrapper = tovrin_git_test::write_script(
+      tools.path(), "git", "case \"$*\" in *--file*) " + real + " config --local tovrin.other yes;; esac\nexec " + real +
+                               " \"$@\"\n");
   auto repository = Repository::open(tovrin_git::process::Git(wrapper), repo_.path(), Cancellation{});
   ASSERT_TRUE(repository);
   auto raced = repository->write_repository_config({{"tovrin.mine", "1"}}, Cancellation{});

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -74,10 +73,8 @@ TEST_F(Lfs, StatusEnableTrackAndList) {
 
 TEST_F(Lfs, WithoutTheExtensionEverythingIsUnavailable) {
   tovrin_test::TempFolder tools;
-  const std::filesystem::path wrapper = tools.path() / "git";
-  const std::string real = line(tovrin_test::run("/", {"sh", "-c", "command -v git"}).output);
-  tovrin_test::write_file(wrapper, "#!/bin/sh\nPATH=/nonexistent exec " + real + " \"$@\"\n");
-  ::chmod(wrapper.c_str(), 0755);
+  const std::filesystem::path wrapper =
+      tovrin_git_test::write_script(tools.path(), "git", "PATH=/nonexistent exec " + tovrin_git_test::real_git() + " \"$@\"\n");
   auto repository = Repository::open(tovrin_git::process::Git(wrapper), repo_.path(), Cancellation{});
   ASSERT_TRUE(repository);
   auto status = repository->lfs_status(Cancellation{});

@@ -261,4 +261,19 @@ TEST_F(Mutations, StageWaitsForAnotherJobOnTheSameWorktree) {
   EXPECT_EQ(repo_.git({"ls-files"}), "");
 }
 
+TEST_F(Mutations, WorktreesOfOneRepositoryStageInParallel) {
+  repo_.commit("base");
+  const std::filesystem::path linked = repo_.path().parent_path() / "linked";
+  repo_.git({"worktree", "add", "-q", "-b", "side", linked.native()});
+  Repository main_worktree = open();
+  auto side = Repository::open(tovrin_git::process::Git(), linked, Cancellation{});
+  ASSERT_TRUE(side);
+  tovrin_test::write_file(linked / "side.txt", "x\n");
+  auto held = tovrin_git::write_lock::lock_worktree(main_worktree, Cancellation{});
+  ASSERT_TRUE(held);
+  // The main worktree's lock does not hold back the linked worktree.
+  ASSERT_TRUE(side->stage(nullptr, Cancellation{}));
+  EXPECT_EQ(tovrin_git_test::git(linked, {"diff", "--cached", "--name-only"}), "side.txt\n");
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -201,16 +200,13 @@ class SshKey : public RemoteTest {
  protected:
   SshKey() {
     log_ = tools_.path() / "log";
-    tovrin_test::write_file(tools_.path() / "git",
-                            "#!/bin/sh\nprintf 'git' >> '" + log_.native() +
-                                "'\nprintf ' [%s]' \"$@\" >> '" + log_.native() +
-                                "'\necho >> '" + log_.native() +
-                                "'\nenv | grep -E '^(GIT_SSH_COMMAND|GIT_SSH_VARIANT|TOVRIN_SSH_IDENTITY)=' >> '" +
-                                log_.native() + "'\nexec " + real_git() + " \"$@\"\n");
-    tovrin_test::write_file(tools_.path() / "ssh", "#!/bin/sh\nfor a in \"$@\"; do printf 'ssh-arg %s\\n' \"$a\"; done >> '" +
-                                                       log_.native() + "'\nexit 1\n");
-    ::chmod((tools_.path() / "git").c_str(), 0755);
-    ::chmod((tools_.path() / "ssh").c_str(), 0755);
+    const std::string log = "'" + log_.native() + "'";
+    tovrin_git_test::write_script(tools_.path(), "git",
+                                  "printf 'git' >> " + log + "\nprintf ' [%s]' \"$@\" >> " + log + "\necho >> " + log +
+                                      "\nenv | grep -E '^(GIT_SSH_COMMAND|GIT_SSH_VARIANT|TOVRIN_SSH_IDENTITY)=' >> " +
+                                      log + "\nexec " + tovrin_git_test::real_git() + " \"$@\"\n");
+    tovrin_git_test::write_script(tools_.path(), "ssh",
+                                  "for a in \"$@\"; do printf 'ssh-arg %s\\n' \"$a\"; done >> " + log + "\nexit 1\n");
     key_ = tools_.path() / "key with spaces $(x)";
     tovrin_test::write_file(key_, "not a real key\n");
     const char* path = std::getenv("PATH");
@@ -219,9 +215,6 @@ class SshKey : public RemoteTest {
   }
   ~SshKey() override { ::setenv("PATH", saved_path_.c_str(), 1); }
 
-  static std::string real_git() {
-    return line(tovrin_test::run("/", {"sh", "-c", "command -v git"}).output);
-  }
   Repository open_wrapped() const {
     auto opened = Repository::open(Git(tools_.path() / "git"), repo_.path(), Cancellation{});
     if (!opened) throw std::runtime_error(opened.error().message());

@@ -24,4 +24,10 @@ class RemoteTest : public RepositoryTest {
 // One line of text: the output without its final newlines.
 std::string line(std::string text);
 
+// The path of the real git on the search path, for wrapper scripts that run it.
+std::string real_git();
+// Writes an executable shell script `folder`/`name` running `body` and gives its path.
+std::filesystem::path write_script(const std::filesystem::path& folder, const std::string& name,
+                                   const std::string& body);
+
 }  // namespace tovrin_git_test
