@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,48 @@ struct Index;
 struct Worktree;
 using SnapshotSide = std::variant<Revision, Index, Worktree>;
 }  // namespace file_snapshot
+
+namespace mutations {
+class GitIdentity;
+struct IndexSnapshot;
+struct DiscardPreview;
+struct CommitMessage;
+}  // namespace mutations
+namespace remotes {
+struct Remote;
+struct PushTarget;
+struct BranchName;
+struct Upstream;
+}  // namespace remotes
+namespace editor_file {
+struct EditableFile;
+}
+namespace config {
+struct ConfigEdit;
+struct SigningPreferences;
+struct SignatureResult;
+enum class SigningFormat : std::uint8_t;
+}  // namespace config
+namespace annotated_tag {
+struct AnnotatedTag;
+struct AnnotatedTagRequest;
+}  // namespace annotated_tag
+namespace stash {
+struct StashEntry;
+enum class StashAction : std::uint8_t;
+}  // namespace stash
+namespace lfs {
+struct LfsStatus;
+}
+namespace submodules {
+struct Submodule;
+enum class SubmoduleChange : std::uint8_t;
+struct Checkout;
+}  // namespace submodules
+namespace recovery {
+struct RecoveryPoint;
+enum class Operation : std::uint8_t;
+}  // namespace recovery
 
 // What HEAD is: a branch without commits yet, or a commit (on a branch or detached).
 struct Head {
@@ -166,6 +209,146 @@ class Repository {
   // At most `limit` commits matching the query, in git's order; stops git once it has them.
   [[nodiscard]] Result<std::vector<history::Commit>> search_commits(const history::CommitQuery& query, std::size_t limit,
                                                                     const Cancellation& cancel) const;
+
+  // ---- Changing operations. Each takes the write locks of write_lock.h that it needs, runs its
+  // git commands while holding them and re-checks, under them, what the user reviewed. Types in
+  // mutations.h, remotes.h, editor_file.h, config.h, annotated_tag.h, stash.h, lfs.h,
+  // submodules.h and recovery.h.
+
+  // Staging, discarding and committing (mutations.h).
+  [[nodiscard]] Result<mutations::IndexSnapshot> index_snapshot(const Cancellation& cancel) const;
+  // None stages or unstages every change of the worktree.
+  [[nodiscard]] Result<void> stage(const working_tree::Change* change, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> unstage(const working_tree::Change* change, const Cancellation& cancel) const;
+  [[nodiscard]] Result<mutations::DiscardPreview> preview_discard(const working_tree::Change& change,
+                                                                  const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> discard(mutations::DiscardPreview preview, const Cancellation& cancel) const;
+  // The new HEAD commit; reported even when the flag was raised after git committed.
+  [[nodiscard]] Result<history::ObjectId> commit_with_identity(const mutations::CommitMessage& message,
+                                                               const mutations::IndexSnapshot& expected,
+                                                               const std::optional<mutations::GitIdentity>& identity,
+                                                               const Cancellation& cancel) const;
+
+  // Branches and tags.
+  [[nodiscard]] Result<void> validate_branch_name(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<history::ObjectId> tag_commit(const std::optional<std::string>& target,
+                                                     const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> create_branch(std::string_view name, const std::optional<std::string>& start,
+                                           const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> delete_branch(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> rename_branch(std::string_view old_name, std::string_view new_name,
+                                           const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> switch_branch(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> detach_head(const history::ObjectId& commit, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> create_tag(std::string_view name, const std::optional<std::string>& target,
+                                        const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> delete_tag(const history::Reference& tag, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> move_tag(const history::Reference& tag, const std::optional<std::string>& target,
+                                      const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> push_tag(const history::Reference& tag, std::string_view remote,
+                                      const Cancellation& cancel) const;
+
+  // Remotes and upstreams (remotes.h). URLs are listed for display: without user name or password.
+  [[nodiscard]] Result<std::vector<remotes::Remote>> remotes(const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::string> remote_run(std::string_view label, process::Arguments arguments,
+                                               const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> check_remote_name(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> require_remote(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> add_remote(std::string_view name, std::string_view url, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> remove_remote(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> set_remote_url(std::string_view name, std::string_view url,
+                                            const Cancellation& cancel) const;
+  [[nodiscard]] Result<remotes::BranchName> current_branch(const Cancellation& cancel) const;
+  [[nodiscard]] Result<remotes::Upstream> upstream(std::string_view branch, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> set_upstream(std::string_view remote, std::string_view branch,
+                                          const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::string> commit_link(const history::ObjectId& commit, const Cancellation& cancel) const;
+
+  // Transfers, all through network_run, which applies the repository's SSH key setting.
+  [[nodiscard]] Result<std::string> network_run(std::string_view label, process::Arguments arguments,
+                                                const process::Environment& environment, process::Git::BatchMode batch,
+                                                const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> ssh_identity(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> set_ssh_identity(const std::optional<std::filesystem::path>& key,
+                                              const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> fetch_with(const std::optional<std::string>& remote, bool background,
+                                        const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> fetch(const std::optional<std::string>& remote, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> fetch_in_background(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> pull(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> push(const std::optional<remotes::PushTarget>& target, const Cancellation& cancel) const;
+
+  // Editor files (editor_file.h).
+  [[nodiscard]] Result<editor_file::EditableFile> open_editable_file(const std::filesystem::path& relative,
+                                                                     const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> save_editable_file(const editor_file::EditableFile& file, std::string_view text,
+                                                const Cancellation& cancel) const;
+
+  // Configuration writes and signing (config.h).
+  [[nodiscard]] Result<void> write_repository_config(const std::vector<config::ConfigEdit>& edits,
+                                                     const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::optional<std::string>> signing_value(std::string_view key, const Cancellation& cancel) const;
+  [[nodiscard]] Result<bool> signing_flag(std::string_view key, const Cancellation& cancel) const;
+  [[nodiscard]] Result<config::SigningPreferences> signing_preferences(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> configure_signing(config::SigningFormat format, std::string_view key,
+                                               std::string_view allowed_signers, bool sign_commits, bool sign_tags,
+                                               const Cancellation& cancel) const;
+  [[nodiscard]] Result<config::SignatureResult> verify_git_signature(std::string_view subcommand,
+                                                                     std::string_view target,
+                                                                     const Cancellation& cancel) const;
+  [[nodiscard]] Result<config::SignatureResult> verify_tag_signature(std::string_view name,
+                                                                     const Cancellation& cancel) const;
+  [[nodiscard]] Result<config::SignatureResult> verify_commit_signature(std::string_view revision,
+                                                                        const Cancellation& cancel) const;
+
+  // Annotated tags (annotated_tag.h).
+  [[nodiscard]] Result<annotated_tag::AnnotatedTag> annotated_tag(std::string_view name, const Cancellation& cancel) const;
+  [[nodiscard]] Result<history::ObjectId> build_tag_object(const annotated_tag::AnnotatedTagRequest& request,
+                                                           const Cancellation& cancel) const;
+  [[nodiscard]] Result<history::ObjectId> write_annotated_tag(const annotated_tag::AnnotatedTagRequest& request,
+                                                              const Cancellation& cancel) const;
+
+  // Stash (stash.h).
+  [[nodiscard]] Result<std::vector<stash::StashEntry>> stashes(const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::optional<stash::StashEntry>> save_stash(std::string_view message, bool include_untracked,
+                                                                    const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> use_stash(stash::StashAction action, const stash::StashEntry& entry,
+                                       const Cancellation& cancel) const;
+
+  // Git LFS (lfs.h).
+  [[nodiscard]] Result<std::string> lfs_version(const Cancellation& cancel) const;
+  [[nodiscard]] Result<lfs::LfsStatus> lfs_status(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> enable_lfs(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> set_lfs_tracking(std::string_view pattern, bool track, const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> pull_lfs(const std::optional<std::string>& remote, const Cancellation& cancel) const;
+
+  // Submodules (submodules.h).
+  [[nodiscard]] Result<std::map<std::filesystem::path, std::optional<history::ObjectId>>> indexed_submodules(
+      const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::vector<submodules::Submodule>> submodules(const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::optional<Repository>> open_initialized_submodule(const std::filesystem::path& path,
+                                                                             const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::vector<submodules::Checkout>> initialized_submodule_checkouts(
+      const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::vector<working_tree::Change>> worktree_changes_including_submodules(
+      const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> ensure_submodule_checkout_removable(const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> add_submodule(std::string_view url, const std::filesystem::path& path,
+                                           const Cancellation& cancel) const;
+  [[nodiscard]] Result<void> change_submodule(const submodules::Submodule& submodule, submodules::SubmoduleChange change,
+                                              const Cancellation& cancel) const;
+  // True when the check ran and found nothing an update would overwrite; false when no checkout
+  // of the tree holds an ignored file. Called on the submodule's own checkout.
+  [[nodiscard]] Result<bool> check_ignored_files_before_update(const history::ObjectId& target,
+                                                               const Cancellation& cancel) const;
+
+  // Recovery points and the operation in progress (recovery.h).
+  [[nodiscard]] Result<recovery::RecoveryPoint> create_recovery_with(
+      std::string_view label, const std::optional<std::string>& target,
+      const std::optional<std::filesystem::path>& extra_path, const Cancellation& cancel) const;
+  std::optional<recovery::Operation> operation() const;
+  [[nodiscard]] Result<history::ObjectId> resolve_commit(std::string_view revision, const Cancellation& cancel) const;
+  [[nodiscard]] Result<std::vector<std::filesystem::path>> ignored_worktree_paths(const Cancellation& cancel) const;
 
  private:
   Repository(process::Git git, std::filesystem::path top_level, std::filesystem::path git_dir,

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace tovrin_git {
+class Repository;
+}
+
 namespace tovrin_git::process {
 
 // The one place where a git process is described, started, watched and collected. Every run
@@ -200,6 +204,12 @@ class Git {
                                                                   Arguments arguments, std::size_t limit,
                                                                   std::string_view operation,
                                                                   const Cancellation& cancel) const;
+
+  // A new repository, opened. The clone runs in the destination's parent folder without any SSH
+  // key setting (there is no repository yet); init always names its first branch "main".
+  [[nodiscard]] Result<Repository> clone_into(std::string_view url, const std::filesystem::path& destination,
+                                              const Cancellation& cancel) const;
+  [[nodiscard]] Result<Repository> init(const std::filesystem::path& folder, const Cancellation& cancel) const;
 
   // Git 2.31 or later: the trimmed version report, or UnsupportedVersion carrying it.
   [[nodiscard]] Result<std::string> verify_version(const Cancellation& cancel) const;
