@@ -28,7 +28,13 @@ gui::Bounds centred(gui::Size size, const gui::Bounds& area) {
 
 }  // namespace
 
-std::optional<gui::Bounds> restore(const session_state::WindowState& saved, const platform::Displays& displays) {
+}  // namespace tovrin_desktop::frame
+
+namespace tovrin_desktop::session_state {
+
+std::optional<gui::Bounds> WindowState::restore(const frame::Displays& displays) const {
+  using frame::minimum_window_size;
+  const WindowState& saved = *this;
   if (!std::isfinite(saved.x) || !std::isfinite(saved.y) || !std::isfinite(saved.width) || !std::isfinite(saved.height)) {
     return std::nullopt;
   }
@@ -36,16 +42,16 @@ std::optional<gui::Bounds> restore(const session_state::WindowState& saved, cons
   float height = std::max(saved.height, minimum_window_size.height);
   const gui::Bounds wanted{{saved.x, saved.y}, {width, height}};
 
-  const platform::Display* chosen = nullptr;
-  for (const platform::Display& display : displays.all) {
-    if (contains(display.bounds, saved.x, saved.y)) {
+  const gui::Display* chosen = nullptr;
+  for (const gui::Display& display : displays.all) {
+    if (frame::contains(display.bounds, saved.x, saved.y)) {
       chosen = &display;
       break;
     }
   }
   if (!chosen) {
-    for (const platform::Display& display : displays.all) {
-      if (overlaps(display.bounds, wanted)) {
+    for (const gui::Display& display : displays.all) {
+      if (frame::overlaps(display.bounds, wanted)) {
         chosen = &display;
         break;
       }
@@ -53,7 +59,7 @@ std::optional<gui::Bounds> restore(const session_state::WindowState& saved, cons
   }
   // A display that was unplugged: centre on the primary one.
   const bool centre = chosen == nullptr;
-  if (centre) chosen = displays.primary_display();
+  if (centre) chosen = (displays.primary ? &*displays.primary : nullptr);
   if (!chosen) return std::nullopt;
 
   const gui::Bounds& d = chosen->bounds;
@@ -64,22 +70,28 @@ std::optional<gui::Bounds> restore(const session_state::WindowState& saved, cons
                      {width, height}};
 }
 
-gui::Size default_size(const platform::Displays& displays) {
-  const platform::Display* primary = displays.primary_display();
+}  // namespace tovrin_desktop::session_state
+
+namespace tovrin_desktop::frame {
+
+gui::Size default_size(const Displays& displays) {
+  const gui::Display* primary = (displays.primary ? &*displays.primary : nullptr);
   if (!primary) return {1440, 900};
   return {std::max(std::min(0.9f * primary->bounds.size.width, 1440.0f), minimum_window_size.width),
           std::max(std::min(0.85f * primary->bounds.size.height, 900.0f), minimum_window_size.height)};
 }
 
-gui::Bounds window_bounds(const std::optional<session_state::WindowState>& saved, const platform::Displays& displays) {
+gui::Bounds window_bounds(const std::optional<session_state::WindowState>& saved, const Displays& displays) {
   if (saved) {
-    if (auto restored = restore(*saved, displays)) return *restored;
+    if (auto restored = saved->restore(displays)) return *restored;
   }
   const gui::Size size = default_size(displays);
-  const platform::Display* primary = displays.primary_display();
+  const gui::Display* primary = (displays.primary ? &*displays.primary : nullptr);
   if (!primary) return {{0, 0}, size};
-  return centred(size, primary->visible);
+  return centred(size, primary->visible_bounds);
 }
+
+Displays Displays::of(const gui::App& app) { return Displays{.all = app.displays(), .primary = app.primary_display()}; }
 
 Frame Frame::layout(gui::Size content, float rem_size, const Widths* widths) {
   const float reference = rem_size / 16;

@@ -2,12 +2,13 @@
 
 // Where the main window opens and how wide its side panels are.
 
-#include "platform/displays.h"
 #include "session_state/state.h"
 
 #include "tovrin-gui/geometry.h"
+#include "tovrin-gui/platform.h"
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace gui {
@@ -19,17 +20,21 @@ namespace tovrin_desktop::frame {
 
 inline constexpr gui::Size minimum_window_size{760, 420};
 
-// The saved bounds fitted to the displays that exist now, or none when they cannot be used
-// (not finite, or no display at all).
-std::optional<gui::Bounds> restore(const session_state::WindowState& saved, const platform::Displays& displays);
+// The displays that exist now, in the system's order, and the primary one.
+struct Displays {
+  std::vector<gui::Display> all;
+  std::optional<gui::Display> primary;
+
+  static Displays of(const gui::App& app);
+};
 
 // The first-start size: 90 % of the primary display's width and 85 % of its height, at most
 // 1440 × 900 and at least 760 × 420; 1440 × 900 without a display.
-gui::Size default_size(const platform::Displays& displays);
+gui::Size default_size(const Displays& displays);
 
 // The windowed bounds of the main window: the saved ones when they still fit a display, else the
 // default size centred in the primary display's visible area.
-gui::Bounds window_bounds(const std::optional<session_state::WindowState>& saved, const platform::Displays& displays);
+gui::Bounds window_bounds(const std::optional<session_state::WindowState>& saved, const Displays& displays);
 
 // The side-panel widths as last dragged, in reference pixels: an application global, absent
 // until the first drag and never saved.

@@ -5,7 +5,7 @@
 #include "frame.h"
 #include "platform/appearance.h"
 #include "repository_tabs.h"
-#include "text_input_actions.h"
+#include "text_input/actions.h"
 
 #include "tovrin-gui/app.h"
 
@@ -76,7 +76,7 @@ void bind_keys(gui::App& app) {
   app.bind_keys({binding("cmd-q", Quit{}, {})});
 }
 
-gui::WindowOptions main_window_options(const session_state::SessionState& state, const platform::Displays& displays) {
+gui::WindowOptions main_window_options(const session_state::SessionState& state, const frame::Displays& displays) {
   // The saved mode plays no part: the window always opens maximized, the bounds are its windowed ones.
   return gui::WindowOptions{
       .title = "Tovrin",
@@ -88,7 +88,7 @@ gui::WindowOptions main_window_options(const session_state::SessionState& state,
 }
 
 std::expected<gui::WindowHandle<Tovrin>, gui::Error> open_main_window(gui::App& app, StartUp start,
-                                                                     const platform::Displays& displays) {
+                                                                     const frame::Displays& displays) {
   const gui::WindowOptions options = main_window_options(start.session.state, displays);
   return app.open_window<Tovrin>(options, [&](gui::Window& window, gui::App& app) {
     gui::AnyView content = RepositoryTabs::restore(std::move(start.first_argument), std::move(start.session), window, app);
@@ -105,7 +105,7 @@ void set_up(gui::App& app, StartUp start) {
   app.set_reduce_motion(platform::reduce_motion());
   bind_keys(app);
 
-  auto window = open_main_window(app, std::move(start), platform::displays());
+  auto window = open_main_window(app, std::move(start), frame::Displays::of(app));
   if (!window) {
     std::fputs(fmt::format("Tovrin could not open a window: {}\n", window.error().message()).c_str(), stderr);
     app.quit();

@@ -3,7 +3,7 @@
 // The application's start: the globals, the key bindings and the one main window, in a fixed
 // order, on the UI thread once the platform has launched.
 
-#include "platform/displays.h"
+#include "frame.h"
 #include "session_state/session.h"
 
 #include "tovrin-gui/action.h"
@@ -46,10 +46,10 @@ std::vector<gui::KeyBinding> text_input_bindings();
 void bind_keys(gui::App& app);
 
 // Title "Tovrin", maximized over the windowed bounds chosen from the saved state and displays.
-gui::WindowOptions main_window_options(const session_state::SessionState& state, const platform::Displays& displays);
+gui::WindowOptions main_window_options(const session_state::SessionState& state, const frame::Displays& displays);
 
 [[nodiscard]] std::expected<gui::WindowHandle<Tovrin>, gui::Error> open_main_window(gui::App& app, StartUp start,
-                                                                                   const platform::Displays& displays);
+                                                                                   const frame::Displays& displays);
 
 // The start callback: identity and icon, theme and language, residence, reduce motion, keys, the
 // main window, then its activation.

@@ -10,16 +10,17 @@ namespace tovrin_desktop::frame {
 namespace {
 
 using gui::Bounds;
-using platform::Display;
-using platform::Displays;
+using gui::Display;
 using session_state::WindowMode;
 using session_state::WindowState;
 
 Display display(float x, float y, float width, float height, float menu_bar = 25) {
-  return Display{.bounds = {{x, y}, {width, height}}, .visible = {{x, y + menu_bar}, {width, height - menu_bar}}};
+  return Display{.id = 0, .bounds = {{x, y}, {width, height}}, .visible_bounds = {{x, y + menu_bar}, {width, height - menu_bar}}};
 }
 
-Displays one(float width, float height) { return Displays{.all = {display(0, 0, width, height)}, .primary = 0}; }
+Displays one(float width, float height) {
+  return Displays{.all = {display(0, 0, width, height)}, .primary = display(0, 0, width, height)};
+}
 
 WindowState saved(float x, float y, float width, float height, WindowMode mode = WindowMode::Windowed) {
   return WindowState{.x = x, .y = y, .width = width, .height = height, .mode = mode};
@@ -36,7 +37,7 @@ TEST(WindowBounds, FirstStartTakesTheDefaultSizeCentred) {
       {"TinyDisplayIsCutToTheVisibleArea", one(800, 400), {{20, 25}, {760, 375}}},
       {"NoDisplay", Displays{}, {{0, 0}, {1440, 900}}},
       {"SecondDisplayIsPrimary",
-       Displays{.all = {display(0, 0, 1280, 800), display(1280, 0, 2560, 1440)}, .primary = 1},
+       Displays{.all = {display(0, 0, 1280, 800), display(1280, 0, 2560, 1440)}, .primary = display(1280, 0, 2560, 1440)},
        {{1840, 282.5f}, {1440, 900}}},
   };
   for (const auto& c : cases) {
@@ -47,7 +48,7 @@ TEST(WindowBounds, FirstStartTakesTheDefaultSizeCentred) {
 }
 
 TEST(WindowBounds, RestoreFitsTheSavedBoundsToTodaysDisplays) {
-  const Displays two{.all = {display(0, 0, 2560, 1440), display(2560, 0, 1920, 1080)}, .primary = 0};
+  const Displays two{.all = {display(0, 0, 2560, 1440), display(2560, 0, 1920, 1080)}, .primary = display(0, 0, 2560, 1440)};
   const Displays primary_only = one(2560, 1440);
   constexpr float infinite = std::numeric_limits<float>::infinity();
   const struct {
@@ -70,7 +71,7 @@ TEST(WindowBounds, RestoreFitsTheSavedBoundsToTodaysDisplays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(restore(c.state, c.displays), c.expected);
+    EXPECT_EQ(c.state.restore(c.displays), c.expected);
   }
   // Saved bounds that cannot be used give the default ones.
   EXPECT_EQ(window_bounds(saved(0, 0, infinite, 800), primary_only), window_bounds(std::nullopt, primary_only));

@@ -5,7 +5,7 @@
 #include "localization.h"
 #include "repository_tabs.h"
 #include "startup.h"
-#include "text_input_actions.h"
+#include "text_input/actions.h"
 #include "theme.h"
 
 #include "tovrin-gui/div.h"
@@ -222,8 +222,8 @@ TEST(MainWindow, OpensTitledWithTheSessionAndItsNotice) {
                          .first_argument = "/w/project"};
   start.session.state.window = session_state::WindowState{.x = 10, .y = 20, .width = 900, .height = 700,
                                                           .mode = session_state::WindowMode::Windowed};
-  const platform::Displays displays{.all = {platform::Display{.bounds = {{0, 0}, {1280, 800}}, .visible = {{0, 0}, {1280, 800}}}},
-                                    .primary = 0};
+  const gui::Display only{.id = 1, .bounds = {{0, 0}, {1280, 800}}, .visible_bounds = {{0, 0}, {1280, 800}}};
+  const frame::Displays displays{.all = {only}, .primary = only};
   auto handle = startup::open_main_window(cx, std::move(start), displays);
   ASSERT_TRUE(handle) << handle.error().message();
   gui::Window* window = handle->window(cx);
@@ -244,6 +244,26 @@ TEST(MainWindow, OpensTitledWithTheSessionAndItsNotice) {
   EXPECT_TRUE(quitting);
 }
 
+TEST(StartUp, InstallsTheSavedChoicesBeforeTheWindowOpens) {
+  gui::test::TestApp cx;
+  auto bar = install_fake_status_bar(cx);
+  startup::register_actions();
+  startup::StartUp start{.session = session_without_writer(), .first_argument = std::nullopt};
+  start.session.state.bot_resident_mode = Mode::On;
+  start.session.state.locale = Locale::English;
+  start.session.state.theme = theme::Theme::Dark;
+  startup::set_up(cx, std::move(start));
+  cx.run_until_parked();
+
+  EXPECT_EQ(bar->shown, 1);
+  EXPECT_EQ(bar->titles().front(), "Open Tovrin");
+  EXPECT_EQ(Locale::current(cx), Locale::English);
+  EXPECT_EQ(*cx.app().try_global<theme::Theme>(), theme::Theme::Dark);
+  EXPECT_EQ(cx.app().key_bindings().size(), 27u);
+  ASSERT_EQ(cx.app().windows().size(), 1u);
+  EXPECT_TRUE(cx.app().windows().front()->root().downcast<Tovrin>());
+}
+
 TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   tovrin_test::TempFolder root;
   const std::filesystem::path path = root.path() / "session.json";
@@ -254,7 +274,7 @@ TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   install_fake_status_bar(cx);
   startup::StartUp start{.session = session_state::Session::open(path), .first_argument = std::nullopt};
   EXPECT_EQ(start.session.state, session_state::SessionState{});
-  auto handle = startup::open_main_window(cx, std::move(start), platform::Displays{});
+  auto handle = startup::open_main_window(cx, std::move(start), frame::Displays{});
   ASSERT_TRUE(handle);
   gui::test::TestWindow window(cx, handle->window(cx));
   window.draw();
@@ -270,6 +290,26 @@ TEST(MainWindow, ADamagedSettingsFileStaysAsItIsWhileTheAppRunsOnDefaults) {
   EXPECT_EQ(tabs->read(cx).session().state.bot_resident_mode, Mode::On);
   cx.run_until_parked();
   EXPECT_EQ(tovrin_test::read_file(path), damaged);
+}
+
+TEST(MainWindow, TheLastChangeIsOnDiskOnceTheAppIsGone) {
+  tovrin_test::TempFolder root;
+  const std::filesystem::path path = root.path() / "data" / "session.json";
+  {
+    gui::test::TestApp cx;
+    install_fake_status_bar(cx);
+    auto handle = startup::open_main_window(
+        cx, startup::StartUp{.session = session_state::Session::open(path), .first_argument = std::nullopt},
+        frame::Displays{});
+    ASSERT_TRUE(handle);
+    auto tabs = handle->window(cx)->root().downcast<Tovrin>()->read(cx).content.downcast<RepositoryTabs>();
+    tabs->update(cx, [](RepositoryTabs& self, gui::Context<RepositoryTabs>& tabs_cx) {
+      EXPECT_TRUE(self.set_bot_resident_mode(Mode::Paused, tabs_cx));
+    });
+  }
+  auto saved = session_state::read_settings(tovrin_test::read_file(path));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->bot_resident_mode, Mode::Paused);
 }
 
 TEST(MainWindow, RendersOffscreen) {

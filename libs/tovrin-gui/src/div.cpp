@@ -187,6 +187,23 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
   for (auto& child : children_) child.prepaint(window, app);
   window.pop_parent_origin();
   if (clips) window.pop_content_mask();
+
+  // The overlay thumb, above the children: its hitbox hides them from the pointer.
+  thumb_hitbox_ = 0;
+  if (scroll_y) {
+    auto& state = static_cast<ScrollHandle*>(scroll_.get())->state();
+    if (state.max_offset.y > 0) {
+      const ScrollbarColors* colors = app.try_global<ScrollbarColors>();
+      const float width = colors ? colors->width : ScrollbarColors{}.width;
+      const float track = content_bounds_.size.height;
+      const float content = track + state.max_offset.y;
+      const float height = std::max(20.0f, track * track / content);
+      const float travel = std::max(0.0f, track - height);
+      const float y = content_bounds_.top() + (state.max_offset.y > 0 ? -state.offset.y / state.max_offset.y : 0) * travel;
+      thumb_ = Bounds{{content_bounds_.right() - width - 2, y}, {width, height}};
+      thumb_hitbox_ = window.insert_hitbox(thumb_, true, 0);
+    }
+  }
 }
 
 void Div::paint(Bounds bounds, Window& window, App& app) {
@@ -234,7 +251,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                                                                               !listeners_->actions.empty()));
   if (dispatch_node) {
     window.begin_dispatch_node(focus_handle_ ? std::optional<FocusId>(focus_handle_.id()) : std::nullopt,
-                               key_context_ ? &*key_context_ : nullptr, focus_handle_.is_tab_stop());
+                               key_context_ ? &*key_context_ : nullptr, focus_handle_.is_tab_stop(), hitbox_);
     if (listeners_) {
       for (auto& [phase, f] : listeners_->key_down) window.on_key_down(phase, std::move(f));
       for (auto& f : listeners_->key_up) window.on_key_up(DispatchPhase::Bubble, std::move(f));
@@ -249,8 +266,48 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
   for (auto& child : children_) child.paint(window, app);
   window.pop_parent_origin();
   if (clips) window.pop_content_mask();
+  if (thumb_hitbox_) paint_scroll_thumb(window, app);
   if (dispatch_node) window.end_dispatch_node();
   if (fades) window.pop_opacity();
+}
+
+void Div::paint_scroll_thumb(Window& window, App& app) {
+  ScrollHandle handle = *static_cast<ScrollHandle*>(scroll_.get());
+  auto& state = handle.state();
+  const bool dragging = state.thumb_drag_from.has_value();
+  if (!dragging && !window.is_hovered(hitbox_) && !window.is_hovered(thumb_hitbox_)) return;
+  const ScrollbarColors colors = app.try_global<ScrollbarColors>() ? *app.try_global<ScrollbarColors>() : ScrollbarColors{};
+  const bool active = dragging || window.is_hovered(thumb_hitbox_);
+  window.paint_quad({thumb_, Corners<float>::all(thumb_.size.width / 2), active ? colors.thumb_active : colors.thumb, {},
+                     Rgba::transparent()});
+  const float travel = std::max(1.0f, content_bounds_.size.height - thumb_.size.height);
+  // The thumb hides the area from the pointer, so it takes the wheel for it.
+  window.on_scroll_wheel(thumb_hitbox_, DispatchPhase::Bubble, [handle](const ScrollWheelEvent& e, Window& w, App&) mutable {
+    if (handle.scroll_by(e.delta.pixels(w.line_height()))) {
+      w.refresh();
+      w.stop_propagation();
+    }
+  });
+  window.on_mouse_down(thumb_hitbox_, DispatchPhase::Bubble, MouseButton::Left,
+                       [handle](const MouseDownEvent& e, Window& w, App&) mutable {
+                         handle.state().thumb_drag_from = e.position.y;
+                         handle.state().thumb_drag_offset = handle.offset().y;
+                         w.prevent_default();
+                         w.stop_propagation();
+                         w.refresh();
+                       });
+  if (!dragging) return;
+  window.on_mouse_move(0, DispatchPhase::Capture, [handle, travel](const MouseMoveEvent& e, Window& w, App&) mutable {
+    auto& s = handle.state();
+    if (!s.thumb_drag_from) return;
+    const float moved = e.position.y - *s.thumb_drag_from;
+    handle.set_offset({s.offset.x, s.thumb_drag_offset - moved * s.max_offset.y / travel});
+    w.refresh();
+  });
+  window.on_mouse_up(0, DispatchPhase::Capture, std::nullopt, [handle](const MouseUpEvent&, Window& w, App&) mutable {
+    handle.state().thumb_drag_from.reset();
+    w.refresh();
+  });
 }
 
 // ---- scroll handles -----------------------------------------------------------------------------------

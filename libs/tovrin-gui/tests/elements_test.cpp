@@ -211,3 +211,31 @@ TEST(QtHost, TranslatesKeyAndWheelEvents) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Elements, BlurredShadowFallsOffOutsideTheBox) {
+  test::TestApp cx;
+  auto win = cx.open_window({200, 200}, [&](Window&, App& app) {
+    return app.new_entity<Scripted>([&] {
+      return Scripted{[](Window&, Context<Scripted>&) {
+        return div()
+            .id("root")
+            .p(px(50))
+            .child(div().id("card").size(px(100)).rounded(px(8)).bg(Rgba::white()).shadow(
+                {BoxShadow{rgba(0x000000FF), {0, 0}, 16, 0, false}}))
+            .into_any();
+      }};
+    });
+  });
+  const QImage image = win.image();
+  const int near = image.pixelColor(100, 152).red(), far = image.pixelColor(100, 170).red();
+  EXPECT_LT(near, far);          // darker next to the box than further out
+  EXPECT_GT(far, 120);           // and fading out, not a hard edge
+  EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::white));   // the box itself covers its shadow
+  EXPECT_EQ(image.pixelColor(100, 195), QColor(Qt::white));   // beyond the blur: untouched
+}
+
+}  // namespace
+}  // namespace gui

@@ -526,3 +526,161 @@ TEST(Misuse, UpdatingAnEntityInsideItsOwnUpdateStops) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Mouse, DownListenersCaptureBubbleAndOutside) {
+  test::TestApp cx;
+  std::vector<std::string> log;
+  auto win = open(cx, {200, 100}, [&](Window&, Context<Scripted>&) {
+    return div()
+        .id("root")
+        .size_full()
+        .capture_any_mouse_down([&](const MouseDownEvent&, Window&, App&) { log.push_back("capture"); })
+        .on_mouse_down(MouseButton::Left, [&](const MouseDownEvent&, Window&, App&) { log.push_back("root"); })
+        .child(div()
+                   .id("menu")
+                   .size(px(40))
+                   .on_mouse_down(MouseButton::Right, [&](const MouseDownEvent& e, Window&, App&) {
+                     log.push_back("menu right at " + std::to_string(static_cast<int>(e.position.x)));
+                   })
+                   .on_mouse_down_out([&](const MouseDownEvent&, Window&, App&) { log.push_back("outside menu"); }))
+        .into_any();
+  });
+  EXPECT_TRUE(win.exists("menu"));
+  EXPECT_FALSE(win.exists("nothing"));
+  win.right_click("menu");
+  EXPECT_EQ(log, (std::vector<std::string>{"capture", "menu right at 20"}));
+  log.clear();
+  win.click_at({150, 50});
+  EXPECT_EQ(log, (std::vector<std::string>{"capture", "outside menu", "root"}));
+}
+
+TEST(Scroll, AutoscrollSlotIsClearedEachFrame) {
+  test::TestApp cx;
+  bool request = true;
+  std::optional<Bounds> seen_in_prepaint;
+  auto win = open(cx, {200, 100}, [&](Window&, Context<Scripted>&) {
+    return div()
+        .id("root")
+        .size_full()
+        .on_after_layout([&](Bounds b, Window& w, App&) {
+          if (request) w.request_autoscroll(b);
+        })
+        .child(div().id("probe").size(px(10)).on_after_layout([&](Bounds, Window& w, App&) {
+          seen_in_prepaint = w.take_autoscroll();
+        }))
+        .into_any();
+  });
+  ASSERT_TRUE(seen_in_prepaint.has_value());
+  EXPECT_EQ(*seen_in_prepaint, (Bounds{{0, 0}, {200, 100}}));
+  request = false;
+  win.window().refresh();
+  win.draw();
+  EXPECT_FALSE(seen_in_prepaint.has_value());
+}
+
+TEST(Keys, ClearedBindingsNoLongerDispatch) {
+  test::TestApp cx;
+  int saves = 0;
+  cx.app().bind_keys({KeyBinding::make("cmd-s", frame_test::Save{}).value()});
+  cx.app().on_action<frame_test::Save>([&](const frame_test::Save&, App&) { ++saves; });
+  auto win = open(cx, {100, 100}, [](Window&, Context<Scripted>&) { return div().id("root").size_full().into_any(); });
+  win.press("cmd-s");
+  EXPECT_EQ(saves, 1);
+  // Rebuild as a settings change does: keep what stays, add the new, tell the windows.
+  std::vector<KeyBinding> kept(cx.app().key_bindings().begin(), cx.app().key_bindings().end());
+  cx.app().clear_key_bindings();
+  EXPECT_TRUE(cx.app().key_bindings().empty());
+  win.press("cmd-s");
+  EXPECT_EQ(saves, 1);
+  kept.push_back(KeyBinding::make("cmd-shift-s", frame_test::Save{}).value());
+  cx.app().bind_keys(std::move(kept));
+  cx.app().notify_keymap_changed();
+  win.press("cmd-shift-s");
+  win.press("cmd-s");
+  EXPECT_EQ(saves, 3);
+}
+
+TEST(Text, MenloResolvesToAMonospaceFace) {
+  test::TestApp cx;
+  TextSystem& ts = cx.app().text_system();
+  const float menlo_i = ts.shape_line("iiii", Font{"Menlo"}, 16).width();
+  const float menlo_m = ts.shape_line("mmmm", Font{"Menlo"}, 16).width();
+  EXPECT_FLOAT_EQ(menlo_i, menlo_m);
+  EXPECT_FLOAT_EQ(menlo_i, ts.shape_line("iiii", Font{"DejaVu Sans Mono"}, 16).width());
+  // Hangul is shaped (through the CJK fallback), not dropped.
+  EXPECT_GT(ts.shape_line("한글", Font{"DejaVu Sans"}, 16).width(), 16.0f);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Scroll, ThumbShowsOnHoverAndDrags) {
+  test::TestApp cx;
+  ScrollHandle handle;
+  int row_clicks = 0;
+  auto win = open(cx, {200, 100}, [&](Window&, Context<Scripted>&) {
+    std::vector<AnyElement> rows;
+    for (int i = 0; i < 10; ++i) {
+      rows.push_back(div().id({"row", i}).h(px(50)).flex_shrink_0().on_click([&](const ClickEvent&, Window&, App&) {
+        ++row_clicks;
+      }).into_any());
+    }
+    return div().id("list").flex_col().size_full().overflow_y_scroll().track_scroll(handle).children(std::move(rows)).into_any();
+  });
+  auto quads = [&] {
+    int n = 0;
+    for (const auto& p : win.scene().primitives()) n += std::holds_alternative<Quad>(p.kind);
+    return n;
+  };
+  EXPECT_EQ(quads(), 0);          // not hovered: no thumb
+  win.move_mouse({50, 50});
+  EXPECT_EQ(quads(), 1);          // 100 of 500 px visible: a 20 px thumb at the top
+  // Drag the thumb down by its whole travel (80 px): the list reaches its end.
+  const Point thumb{200 - 2 - 3, 10};
+  win.window().dispatch(MouseMoveEvent{thumb, std::nullopt, {}});
+  win.window().dispatch(MouseDownEvent{MouseButton::Left, thumb, {}, 1, false});
+  win.settle();
+  win.window().dispatch(MouseMoveEvent{{thumb.x, thumb.y + 80}, MouseButton::Left, {}});
+  win.settle();
+  EXPECT_FLOAT_EQ(handle.offset().y, -400);
+  win.window().dispatch(MouseUpEvent{MouseButton::Left, {thumb.x, thumb.y + 80}, {}, 1});
+  win.settle();
+  EXPECT_EQ(row_clicks, 0);       // the thumb hides the rows beneath it
+  win.click("row-9");
+  EXPECT_EQ(row_clicks, 1);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Focus, PressFocusesAnElementWithoutIdAndEnterSkipsAChildsClick) {
+  test::TestApp cx;
+  FocusHandle h = cx.app().focus_handle();
+  int child_clicks = 0;
+  bool enter_reached_key_down = false;
+  auto win = open(cx, {100, 100}, [&](Window&, Context<Scripted>&) {
+    return div()
+        .size_full()
+        .track_focus(h)
+        .on_key_down([&](const KeyDownEvent& e, Window&, App&) { enter_reached_key_down = e.keystroke.key == "enter"; })
+        .child(div().id("child").size(px(20)).on_click([&](const ClickEvent&, Window&, App&) { ++child_clicks; }))
+        .into_any();
+  });
+  win.click_at({80, 80});
+  EXPECT_TRUE(h.is_focused(win.window()));
+  win.press("enter");   // the focused element has no click of its own: Enter is a plain key
+  EXPECT_EQ(child_clicks, 0);
+  EXPECT_TRUE(enter_reached_key_down);
+}
+
+}  // namespace
+}  // namespace gui

@@ -14,6 +14,7 @@
 #include "tovrin-agent/agent_cli.h"
 #include "tovrin-agent/session.h"
 #include "tovrin-base/json/error.h"
+#include "tovrin-gui/geometry.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace tovrin_desktop::frame {
+struct Displays;
+}
 
 namespace tovrin_desktop::session_state {
 
@@ -109,6 +114,10 @@ struct WindowState {
   float width = 0;
   float height = 0;
   WindowMode mode = WindowMode::Windowed;
+
+  // These bounds fitted to the displays that exist now, or none when they cannot be used (not
+  // finite, or no display at all). The mode plays no part.
+  std::optional<gui::Bounds> restore(const frame::Displays& displays) const;
   friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 

@@ -138,6 +138,7 @@ class Div : public Element, public Styled<Div> {
  private:
   struct Listeners;
   bool is_interactive() const;
+  void paint_scroll_thumb(Window& window, App& app);
 
   std::optional<ElementId> id_ = std::nullopt;
   StyleOptions base_;
@@ -156,6 +157,8 @@ class Div : public Element, public Styled<Div> {
   HitboxId hitbox_ = 0;
   Point scroll_offset_;
   Bounds content_bounds_;
+  Bounds thumb_;
+  HitboxId thumb_hitbox_ = 0;
 };
 
 Div div();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace gui {
@@ -16,9 +17,15 @@ namespace gui {
 // Replays a scene onto a painter (a widget or an image).
 class QPainterRasterizer {
  public:
+  QPainterRasterizer();
+  ~QPainterRasterizer();
   void paint(const Scene& scene, QPainter& painter);
   // A new ARGB image of `size` logical pixels at `scale`, cleared to transparent.
   QImage render(const Scene& scene, Size size, float scale = 1, Rgba background = Rgba::white());
+
+ private:
+  struct Cache;   // rendered SVGs and blurred shadows, kept with the rasterizer
+  std::shared_ptr<Cache> cache_;
 };
 
 // Qt's ControlModifier is "cmd", MetaModifier is "ctrl", on every platform.

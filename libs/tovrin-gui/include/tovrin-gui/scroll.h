@@ -6,9 +6,18 @@
 #include "tovrin-gui/geometry.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gui {
+
+// The overlay thumb the layer paints on a vertically scrolling container while its content overflows
+// and it is hovered or its thumb is dragged. Set once by the app as a global; these are the defaults.
+struct ScrollbarColors {
+  Rgba thumb = rgba(0x0000004D);
+  Rgba thumb_active = rgba(0x00000080);
+  float width = 6;
+};
 
 class ScrollHandle {
  public:
@@ -18,6 +27,8 @@ class ScrollHandle {
     Bounds bounds;                 // viewport in window coordinates at the last prepaint
     std::vector<Bounds> children;  // child bounds at the last prepaint, unscrolled window coordinates
     std::optional<std::size_t> scroll_to_item = std::nullopt;
+    std::optional<float> thumb_drag_from = std::nullopt;   // pointer y where a thumb drag started
+    float thumb_drag_offset = 0;                           // the offset when it started
   };
 
   ScrollHandle() : state_(std::make_shared<State>()) {}

@@ -212,7 +212,7 @@ class Window {
   void on_hover(HitboxId hitbox, GlobalElementId owner, HoverListener f);
 
   // The dispatch tree (key contexts, focus, key and action listeners), built in paint.
-  void begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop);
+  void begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop, HitboxId hitbox = 0);
   void end_dispatch_node();
   void on_key_down(DispatchPhase phase, KeyDownListener f);
   void on_key_up(DispatchPhase phase, KeyUpListener f);

@@ -70,7 +70,67 @@ void paint_quad(QPainter& p, const Quad& q, float opacity) {
   }
 }
 
-void paint_shadows(QPainter& p, const Shadows& s, float opacity) {
+// Three box blurs in each direction approximate a Gaussian of sigma about radius × 1.15.
+void box_blur(QImage& image, int radius) {
+  if (radius < 1) return;
+  const int w = image.width(), h = image.height();
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  auto pass = [&](bool horizontal) {
+    const int count = horizontal ? h : w, length = horizontal ? w : h;
+    for (int i = 0; i < count; ++i) {
+      auto at = [&](int j) -> QRgb& {
+        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[j] : reinterpret_cast<QRgb*>(image.scanLine(j))[i];
+      };
+      for (int j = 0; j < length; ++j) line[static_cast<std::size_t>(j)] = at(j);
+      int sum[4] = {0, 0, 0, 0};
+      auto add = [&](int j, int sign) {
+        if (j < 0 || j >= length) return;
+        const std::uint32_t c = line[static_cast<std::size_t>(j)];
+        for (int k = 0; k < 4; ++k) sum[k] += sign * static_cast<int>((c >> (8 * k)) & 0xFF);
+      };
+      for (int j = -radius; j < radius; ++j) add(j, 1);
+      const int window = 2 * radius + 1;
+      for (int j = 0; j < length; ++j) {
+        add(j + radius, 1);
+        std::uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) out |= static_cast<std::uint32_t>(std::clamp(sum[k] / window, 0, 255)) << (8 * k);
+        at(j) = out;
+        add(j - radius, -1);
+      }
+    }
+  };
+  for (int n = 0; n < 3; ++n) {
+    pass(true);
+    pass(false);
+  }
+}
+
+using ShadowCache = std::map<std::tuple<int, int, int, int, int, int, int, std::uint32_t>, QImage>;
+
+QImage blurred_shadow(ShadowCache& cache, const Bounds& base, const Corners<float>& radii, const BoxShadow& shadow,
+                      float scale) {
+  const float margin = shadow.blur * 1.5f;
+  const int w = std::max(1, static_cast<int>(std::lround((base.size.width + 2 * margin) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround((base.size.height + 2 * margin) * scale)));
+  auto key = std::make_tuple(w, h, static_cast<int>(radii.top_left * 4), static_cast<int>(radii.top_right * 4),
+                             static_cast<int>(radii.bottom_right * 4), static_cast<int>(radii.bottom_left * 4),
+                             static_cast<int>(shadow.blur * 4), qc(shadow.color).rgba());
+  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.fillPath(rounded_path(Bounds{{margin, margin}, base.size}, radii), qc(shadow.color));
+  }
+  box_blur(image, std::max(1, static_cast<int>(std::lround(shadow.blur * scale * 0.45f))));
+  if (cache.size() > 128) cache.clear();
+  cache.emplace(key, image);
+  return image;
+}
+
+void paint_shadows(QPainter& p, const Shadows& s, float opacity, ShadowCache& cache, float scale) {
   for (const BoxShadow& shadow : s.shadows) {
     if (shadow.inset) {
       // An inset ring (focus rings): the box minus the box shrunk by the spread.
@@ -90,16 +150,14 @@ void paint_shadows(QPainter& p, const Shadows& s, float opacity) {
       p.fillPath(rounded_path(base, s.corner_radii), qc(shadow.color, opacity));
       continue;
     }
-    // A blur approximated by stacked rounded rectangles growing outwards with falling alpha.
-    const int steps = std::clamp(static_cast<int>(shadow.blur / 2), 3, 12);
-    for (int i = steps; i >= 1; --i) {
-      const float grow = shadow.blur * static_cast<float>(i) / static_cast<float>(steps) / 2;
-      const Bounds b{{base.left() - grow, base.top() - grow}, {base.size.width + 2 * grow, base.size.height + 2 * grow}};
-      Corners<float> r = s.corner_radii;
-      r = {r.top_left + grow, r.top_right + grow, r.bottom_right + grow, r.bottom_left + grow};
-      p.fillPath(rounded_path(b, r), qc(shadow.color, opacity / static_cast<float>(steps + 1)));
-    }
-    p.fillPath(rounded_path(base, s.corner_radii), qc(shadow.color, opacity / static_cast<float>(steps + 1)));
+    p.save();
+    p.setOpacity(opacity);
+    const QImage image = blurred_shadow(cache, base, s.corner_radii, shadow, scale);
+    const float margin = shadow.blur * 1.5f;
+    p.drawImage(QRectF(base.left() - margin, base.top() - margin, base.size.width + 2 * margin,
+                       base.size.height + 2 * margin),
+                image);
+    p.restore();
   }
 }
 
@@ -145,18 +203,27 @@ QPainterPath to_qpath(const Path& path) {
   return q;
 }
 
-struct SvgCache {
-  std::map<std::tuple<std::string, int, int, std::uint32_t>, QImage> images;
+}  // namespace
+
+struct QPainterRasterizer::Cache {
+  std::map<std::tuple<std::string, int, int, std::uint32_t>, QImage> svgs;   // by asset, pixel size and tint
+  // Blurred outer shadows by pixel size, radii, blur and colour: blurred once, drawn every frame.
+  std::map<std::tuple<int, int, int, int, int, int, int, std::uint32_t>, QImage> shadows;
 };
 
-QImage svg_image(const SvgPaint& s, float scale) {
-  static SvgCache cache;   // decoded pixels only; keyed by content, size and tint
+QPainterRasterizer::QPainterRasterizer() : cache_(std::make_shared<Cache>()) {}
+QPainterRasterizer::~QPainterRasterizer() = default;
+
+namespace {
+
+QImage svg_image(std::map<std::tuple<std::string, int, int, std::uint32_t>, QImage>& cache, const SvgPaint& s,
+                 float scale) {
   const int w = std::max(1, static_cast<int>(std::lround(s.bounds.size.width * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(s.bounds.size.height * scale)));
   const std::uint32_t tint = s.color ? qc(*s.color).rgba() : 0;
   auto key = std::make_tuple(s.key.str(), w, h, tint);
-  auto found = cache.images.find(key);
-  if (found != cache.images.end()) return found->second;
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QSvgRenderer renderer(QByteArray(s.data->data(), static_cast<qsizetype>(s.data->size())));
@@ -168,8 +235,8 @@ QImage svg_image(const SvgPaint& s, float scale) {
       painter.fillRect(QRectF(0, 0, w, h), qc(*s.color));
     }
   }
-  if (cache.images.size() > 512) cache.images.clear();
-  cache.images.emplace(key, image);
+  if (cache.size() > 512) cache.clear();
+  cache.emplace(key, image);
   return image;
 }
 
@@ -192,7 +259,7 @@ void QPainterRasterizer::paint(const Scene& scene, QPainter& p) {
           if constexpr (std::is_same_v<V, Quad>) {
             paint_quad(p, v, opacity);
           } else if constexpr (std::is_same_v<V, Shadows>) {
-            paint_shadows(p, v, opacity);
+            paint_shadows(p, v, opacity, cache_->shadows, scale);
           } else if constexpr (std::is_same_v<V, TextLine>) {
             paint_text(p, v, opacity);
           } else if constexpr (std::is_same_v<V, PathPaint>) {
@@ -221,7 +288,7 @@ void QPainterRasterizer::paint(const Scene& scene, QPainter& p) {
             p.restore();
           } else if constexpr (std::is_same_v<V, SvgPaint>) {
             if (!v.data) return;
-            const QImage image = svg_image(v, scale);
+            const QImage image = svg_image(cache_->svgs, v, scale);
             p.save();
             p.setOpacity(opacity);
             if (v.rotation != 0) {

@@ -28,8 +28,14 @@ double logical_dpi() {
 
 QFont to_qfont(const Font& font, float pixel_size) {
   QFont q;
-  QStringList families{qs(font.family.view())};
-  for (const auto& f : font.fallbacks) families << qs(f.view());
+  // Substitutions are expanded here: with a family list Qt does not consult the substitution table.
+  QStringList families;
+  auto add = [&](const QString& family) {
+    families << family;
+    families << QFont::substitutes(family);
+  };
+  add(qs(font.family.view()));
+  for (const auto& f : font.fallbacks) add(qs(f.view()));
   // Hangul has no glyphs in the UI face; Noto CJK carries it.
   families << QStringLiteral("Noto Sans CJK KR");
   q.setFamilies(families);
