@@ -742,11 +742,13 @@ class FlexAlgorithm {
       float sum = 0;
       for (const FlexLine& line : lines) sum += line.cross;
       if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
-      if (!row && !container_cross && available_cross.kind == AvailableSpace::Kind::MinContent) {
-        // A wrapping column's min-content width is its widest item: it may wrap into any number of
-        // columns, each at least that wide (Chromium).
-        sum = 0;
-        for (const FlexItem& item : items) sum = std::max(sum, item.hypothetical_cross + cross_of(item.margin_sum, row));
+      if (!row && !container_cross && available_cross.kind != AvailableSpace::Kind::MaxContent) {
+        // A wrapping column's max-content width has every column side by side; its min-content width
+        // is its widest item, as it may wrap into any number of columns each at least that wide
+        // (Chromium); in definite room it takes the fit between the two.
+        float widest = 0;
+        for (const FlexItem& item : items) widest = std::max(widest, item.hypothetical_cross + cross_of(item.margin_sum, row));
+        sum = available_cross.is_definite() ? std::max(widest, std::min(sum, available_cross.value)) : widest;
       }
       if (container_cross) {
         cross_size = *container_cross - pb_cross;
