@@ -60,15 +60,19 @@ class OptF {
   bool has_ = false;
 };
 
+constexpr std::uint8_t content_width = 1;
+constexpr std::uint8_t content_height = 2;
+
 struct Request {
   Size<OptF> known{};        // border-box sizes fixed by the parent
   Size<OptF> parent_size{};  // the containing block's size where definite, for percentages
   Size<AvailableSpace> available{};  // room for the margin box
   bool height_definite = false;      // known.height counts as definite for the node's children
   bool perform = false;
-  // Asks for the content-based size: the node's own size properties are ignored (CSS's min-content
-  // size, as opposed to its min-content contribution).
-  bool content_only = false;
+  // Asks for the content-based size along one axis (the parent's main axis): the node's own size,
+  // min and max size on that axis are ignored (CSS's min- or max-content size, as opposed to a
+  // contribution). Bit 1: width, bit 2: height.
+  std::uint8_t content_only = 0;
 };
 
 // Cache keys are packed bit patterns: an absent size and the two intrinsic spaces are NaNs no layout
@@ -289,7 +293,7 @@ class FlexAlgorithm {
     req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
     if (!node.own_fractions) req.parent_size = {};
     if (!node.descendant_fractions) req.height_definite = false;
-    if (!node.has_size_limits) req.content_only = false;
+    if (!node.has_size_limits) req.content_only = 0;
 
     // A leaf with both sizes fixed costs less to answer than to look up.
     if (node.child_count == 0 && node.measured == LayoutTree::Node::no_measure && req.known.width && req.known.height) {
@@ -372,7 +376,9 @@ class FlexAlgorithm {
     BoxSizes b;
     b.pb = n.pb;
     b.pb_sum = n.pb_sum;
-    if (!req.content_only) resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
+    resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
+    if (req.content_only & content_width) b.style_size.width = b.min.width = b.max.width = OptF{};
+    if (req.content_only & content_height) b.style_size.height = b.min.height = b.max.height = OptF{};
     auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
       if (known) return std::max(*known, pb);
       if (style) return std::max(clamp_to(*style, min, max), pb);
@@ -430,7 +436,7 @@ class FlexAlgorithm {
 
   // Asks a flex item for its border-box size without placing anything.
   Size<float> measure_item(const FlexItem& item, Size<OptF> known, Size<AvailableSpace> available,
-                           Size<OptF> container_inner, bool height_definite, bool content_only = false) {
+                           Size<OptF> container_inner, bool height_definite, std::uint8_t content_only = 0) {
     ++depth_;
     const Size<float> s = compute(item.id, Request{known, container_inner, available,
                                                    height_definite && known.height, false, content_only});
@@ -531,7 +537,8 @@ class FlexAlgorithm {
       const FlexItem& item = items[index];
       const Size<OptF> known = make_size<OptF>(row, std::nullopt, early_cross(item));
       const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
-      return measure_item(item, known, space, inner, early_cross_definite, content_only);
+      return measure_item(item, known, space, inner, early_cross_definite,
+                          content_only ? (row ? content_width : content_height) : std::uint8_t{0});
     };
     auto automatic_minimum = [&](std::size_t index) {
       FlexItem& item = items[index];
@@ -735,11 +742,13 @@ class FlexAlgorithm {
       float sum = 0;
       for (const FlexLine& line : lines) sum += line.cross;
       if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
-      if (!row && !container_cross && available_cross.kind == AvailableSpace::Kind::MinContent) {
-        // A wrapping column's min-content width is its widest item: it may wrap into any number of
-        // columns, each at least that wide (Chromium).
-        sum = 0;
-        for (const FlexItem& item : items) sum = std::max(sum, item.hypothetical_cross + cross_of(item.margin_sum, row));
+      if (!row && !container_cross && available_cross.kind != AvailableSpace::Kind::MaxContent) {
+        // A wrapping column's max-content width has every column side by side; its min-content width
+        // is its widest item, as it may wrap into any number of columns each at least that wide
+        // (Chromium); in definite room it takes the fit between the two.
+        float widest = 0;
+        for (const FlexItem& item : items) widest = std::max(widest, item.hypothetical_cross + cross_of(item.margin_sum, row));
+        sum = available_cross.is_definite() ? std::max(widest, std::min(sum, available_cross.value)) : widest;
       }
       if (container_cross) {
         cross_size = *container_cross - pb_cross;
