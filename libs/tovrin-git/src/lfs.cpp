@@ -110,6 +110,7 @@ Result<lfs::LfsStatus> Repository::lfs_status(const Cancellation& cancel) const 
   if (!filter->status.exited_with(1)) {
     auto checked = std::move(*filter).checked("check repository LFS filters");
     if (!checked) return std::unexpected(std::move(checked).error());
+    if (!checked->empty() && checked->back() == '\n') checked->pop_back();
     status.filter_configured = !checked->empty();
   }
   auto listing = run_checked({"lfs", "ls-files", "--json"}, "read LFS files", cancel);

@@ -236,11 +236,12 @@ Result<RecoveryPoint> Repository::create_recovery_with(std::string_view label, c
     point.target = recovery::SavedReference{*target, std::move(**value)};
   }
 
+  // Private folders, made as needed; folders that exist keep their mode.
   const std::filesystem::path points = git_dir_ / "tovrin" / "recovery";
+  for (const std::filesystem::path& folder : {points.parent_path(), points}) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(Error::io_errno(errno));
+  }
   std::error_code error;
-  std::filesystem::create_directories(points, error);
-  if (error) return std::unexpected(Error::io(error));
-  ::chmod(points.c_str(), 0700);
   recovery::PointFolder folder;
   if (auto created = folder.create(points); !created) return std::unexpected(std::move(created).error());
   point.id = folder.path().filename().native();

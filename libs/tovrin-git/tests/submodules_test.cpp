@@ -211,6 +211,26 @@ TEST_F(Submodules, UpdateCheckFindsIgnoredFilesTheTargetWouldOverwrite) {
   EXPECT_TRUE(*clear);
 }
 
+TEST_F(Submodules, AConflictInTheIndexListsWithoutARecordedCommit) {
+  Repository repository = open(top());
+  const std::string recorded = line(tovrin_git_test::git(top(), {"rev-parse", ":mid"}));
+  tovrin_git_test::git(top(), {"rm", "-q", "--cached", "mid"});
+  const std::string stages = "160000 " + recorded + " 1\tmid\n160000 " + recorded + " 2\tmid\n160000 " + recorded +
+                             " 3\tmid\n";
+  tovrin_test::write_file(folder_.path() / "stages", stages);
+  tovrin_test::run(top(), {"sh", "-c", "git update-index --index-info < ../stages"});
+  auto registered = repository.indexed_submodules(Cancellation{});
+  ASSERT_TRUE(registered) << registered.error().message();
+  ASSERT_EQ(registered->count("mid"), 1u);
+  EXPECT_FALSE(registered->at("mid"));
+  Submodule conflicted = listed(repository, "mid");
+  EXPECT_FALSE(conflicted.commit);
+  EXPECT_TRUE(conflicted.head);
+  auto refused = repository.change_submodule(conflicted, SubmoduleChange::Update, Cancellation{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), Kind::UnresolvedConflicts);
+}
+
 TEST(FindPathCollision, NewPathsOverProtectedEntries) {
   tovrin_test::TempFolder folder;
   tovrin_test::write_file(folder.path() / "build" / "out.txt", "x\n");
