@@ -35,8 +35,9 @@ struct AvailableSpace {
 // are already fixed (a definite width to wrap at, a stretched height); `available` the room offered
 // on each axis. The result is the content size; padding and borders of the leaf's style are added
 // around it and its min and max sizes applied by the engine. A height never depends on the room below
-// it, so `available.height` is max-content unless the height is known. Each distinct question is
-// asked at most once per frame for a node (within a handful of distinct questions).
+// it, so `available.height` is max-content unless the height is known; and the width a leaf answers
+// must not depend on `known.height` (text and input lines only ever wrap by width). Each distinct
+// question is asked at most once per frame for a node (within a handful of distinct questions).
 using MeasureFn = std::move_only_function<Size<float>(Size<std::optional<float>> known,
                                                       Size<AvailableSpace> available)>;
 
@@ -61,6 +62,8 @@ class LayoutTree {
 
   // Lays out the tree under `root`. The root's auto sizes fill a definite available space (a window
   // root fills the viewport) and take the content size otherwise; its origin is its margin start.
+  // May be called again for another root of the same tree (a detached subtree: a list item, an
+  // overlay), which leaves the boxes of the earlier roots as they are.
   void compute(NodeId root, Size<AvailableSpace> available);
 
   const Layout& layout(NodeId node) const;
