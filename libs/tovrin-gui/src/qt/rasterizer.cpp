@@ -43,7 +43,16 @@ QPainterPath rounded_path(const Bounds& b, Corners<float> r) {
   return path;
 }
 
-void paint_quad(QPainter& p, const Quad& q, float opacity) {
+// Edges on device pixels, so borders and fills stay crisp at fractional layout positions.
+Bounds snap(const Bounds& b, float scale) {
+  const float l = std::round(b.left() * scale) / scale, t = std::round(b.top() * scale) / scale;
+  const float r = std::round(b.right() * scale) / scale, bt = std::round(b.bottom() * scale) / scale;
+  return {{l, t}, {r - l, bt - t}};
+}
+
+void paint_quad(QPainter& p, const Quad& unsnapped, float opacity, float scale) {
+  Quad q = unsnapped;
+  q.bounds = snap(q.bounds, scale);
   const Edges<float>& bw = q.border_widths;
   const bool border = !q.border_color.is_transparent() && (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0);
   if (!has_radius(q.corner_radii) && !border) {
@@ -257,7 +266,7 @@ void QPainterRasterizer::paint(const Scene& scene, QPainter& p) {
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<V, Quad>) {
-            paint_quad(p, v, opacity);
+            paint_quad(p, v, opacity, scale);
           } else if constexpr (std::is_same_v<V, Shadows>) {
             paint_shadows(p, v, opacity, cache_->shadows, scale);
           } else if constexpr (std::is_same_v<V, TextLine>) {
