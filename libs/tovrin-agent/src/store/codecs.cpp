@@ -3,53 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-namespace tovrin_agent::store {
+#include "tovrin-base/text.h"
 
-bool is_utf8(std::string_view bytes) {
-  std::size_t index = 0;
-  // Most stored text is ASCII: skip it eight bytes at a time.
-  while (index < bytes.size()) {
-    while (index + 8 <= bytes.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes.data() + index, sizeof word);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      index += 8;
-    }
-    if (index >= bytes.size()) break;
-    const auto lead = static_cast<unsigned char>(bytes[index]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++index;
-      continue;
-    }
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-      point = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      point = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (index + length > bytes.size()) return false;
-    for (std::size_t offset = 1; offset < length; ++offset) {
-      const auto next = static_cast<unsigned char>(bytes[index + offset]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      point = (point << 6) | (next & 0x3fu);
-    }
-    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
-    if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10ffff)) ||
-        (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    index += length;
-  }
-  return true;
-}
+namespace tovrin_agent::store {
 
 std::int64_t now_unix() {
   const auto seconds =
@@ -89,7 +45,7 @@ StoreResult<void> bind_integer(sqlite::Statement& statement, int index, const st
 
 StoreResult<void> bind_path(sqlite::Statement& statement, int index, const std::filesystem::path& path) {
   const std::string& bytes = path.native();
-  if (is_utf8(bytes)) return checked(statement.bind(index, std::string_view(bytes)));
+  if (tovrin_base::is_valid_utf8(bytes)) return checked(statement.bind(index, std::string_view(bytes)));
   return checked(statement.bind_blob(index, std::as_bytes(std::span(bytes.data(), bytes.size()))));
 }
 
@@ -105,7 +61,7 @@ StoreError invalid_type(const sqlite::Statement& statement, int column) {
 StoreResult<std::string> read_text(const sqlite::Statement& statement, int column) {
   if (statement.type(column) != sqlite::Type::text) return std::unexpected(invalid_type(statement, column));
   const std::string_view text = statement.text(column);
-  if (!is_utf8(text)) return std::unexpected(StoreError::conversion("invalid UTF-8 at index " + std::to_string(column)));
+  if (!tovrin_base::is_valid_utf8(text)) return std::unexpected(StoreError::conversion("invalid UTF-8 at index " + std::to_string(column)));
   return std::string(text);
 }
 

@@ -18,8 +18,6 @@
 
 namespace tovrin_agent::store {
 
-bool is_utf8(std::string_view bytes);
-
 // Seconds since the Unix epoch; 0 when the clock reads earlier.
 std::int64_t now_unix();
 
