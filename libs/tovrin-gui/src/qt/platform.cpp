@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace gui {
 
@@ -79,7 +80,14 @@ std::optional<Display> QtPlatform::primary_display() const {
 }
 
 void QtPlatform::activate(bool) {
-  if (auto* w = QApplication::activeWindow()) w->activateWindow();
+  // Bring every shown window forward; the last one raised takes the keyboard.
+  QWidget* target = QApplication::activeWindow();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    w->raise();
+    if (!target) target = w;
+  }
+  if (target) target->activateWindow();
 }
 
 // ---- Application --------------------------------------------------------------------------------------
