@@ -724,8 +724,14 @@ class FlexAlgorithm {
             std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
       }
-      const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
-      const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
+      // A column sized by its items takes their own widths: a wrapping column inside counts with
+      // its content height, not the height this column gives it (Chromium).
+      const bool own_width = !row && !container_cross && tree_.nodes_[item.id].width_follows_height;
+      const OptF known_main = own_width ? OptF{} : OptF{item.target_main};
+      const Size<OptF> known = make_size<OptF>(row, known_main, std::nullopt);
+      const Size<AvailableSpace> space =
+          make_size(row, own_width ? AvailableSpace::max_content() : AvailableSpace::definite(item.target_main),
+                    available_cross);
       const Size<float> measured = measure_item(item, known, space, inner, !row && main_is_definite(item));
       FlexItem& again = items[i];
       again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
