@@ -412,6 +412,16 @@ class FlexAlgorithm {
             finish(b.node_size.height, content.height, b.pb_sum.height, b.min.height, b.max.height)};
   }
 
+  // Where a wrapping column breaks its lines while its height is unknown: at its max height, or,
+  // when its content height is asked for, at the height its style gives (as Chromium measures it).
+  static OptF wrap_limit(const LayoutTree::Node& n, const Request& req, const BoxSizes& b) {
+    if (!(req.content_only & content_height)) return b.max.height;
+    Size<OptF> size, min, max;
+    resolve_sizes(n, req.parent_size, size, min, max);
+    if (size.height) return clamp_to(*size.height, min.height, max.height);
+    return max.height;
+  }
+
   // Different questions about the box (with or without its own size, for another percentage basis)
   // often come down to the same question about the content; text shaping is asked each only once.
   Size<float> measure(NodeId id, Size<OptF> known, Size<AvailableSpace> available) {
@@ -629,7 +639,7 @@ class FlexAlgorithm {
           main_size = most <= offered.value ? most
                                             : std::max(intrinsic(intrinsic, AvailableSpace::min_content()), offered.value);
         }
-      } else if (const OptF max_main = main_of(b.max, row); wrap && max_main) {
+      } else if (const OptF max_main = wrap_limit(tree_.nodes_[id], req, b); wrap && max_main) {
         // A wrapping column of auto height breaks its lines at its max height and is as tall as its
         // longest line.
         const float limit = *max_main - main_of(b.pb_sum, row);
@@ -714,8 +724,14 @@ class FlexAlgorithm {
             std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
       }
-      const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
-      const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
+      // A column sized by its items takes their own widths: a wrapping column inside counts with
+      // its content height, not the height this column gives it (Chromium).
+      const bool own_width = !row && !container_cross && tree_.nodes_[item.id].width_follows_height;
+      const OptF known_main = own_width ? OptF{} : OptF{item.target_main};
+      const Size<OptF> known = make_size<OptF>(row, known_main, std::nullopt);
+      const Size<AvailableSpace> space =
+          make_size(row, own_width ? AvailableSpace::max_content() : AvailableSpace::definite(item.target_main),
+                    available_cross);
       const Size<float> measured = measure_item(item, known, space, inner, !row && main_is_definite(item));
       FlexItem& again = items[i];
       again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
