@@ -265,7 +265,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                                                                               !listeners_->actions.empty()));
   if (dispatch_node) {
     window.begin_dispatch_node(focus_handle_ ? std::optional<FocusId>(focus_handle_.id()) : std::nullopt,
-                               key_context_ ? &*key_context_ : nullptr, focus_handle_.is_tab_stop());
+                               key_context_ ? &*key_context_ : nullptr, focus_handle_.is_tab_stop(), hitbox_);
     if (listeners_) {
       for (auto& [phase, f] : listeners_->key_down) window.on_key_down(phase, std::move(f));
       for (auto& f : listeners_->key_up) window.on_key_up(DispatchPhase::Bubble, std::move(f));

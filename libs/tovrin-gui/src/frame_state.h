@@ -56,6 +56,7 @@ struct DispatchNode {
   std::vector<std::tuple<std::type_index, DispatchPhase, Window::ActionListener>> actions;
   bool has_clicks = false;
   GlobalElementId owner = 0;
+  HitboxId hitbox = 0;   // the element's hitbox, when it has one
 };
 
 struct KeyedKey {

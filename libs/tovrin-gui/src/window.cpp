@@ -418,19 +418,22 @@ void Window::on_mouse_down_out(HitboxId hitbox, MouseDownListener f) {
 void Window::on_click(HitboxId hitbox, GlobalElementId owner, std::vector<ClickListener> listeners) {
   if (listeners.empty()) return;
   frame_->clicks.push_back({hitbox, owner, std::move(listeners)});
-  frame_->dispatch[dispatch_stack_.back()].has_clicks = true;
+  auto& node = frame_->dispatch[dispatch_stack_.back()];
+  if (node.hitbox == hitbox) node.has_clicks = true;   // only the element's own clicks, not a child's
 }
 void Window::on_hover(HitboxId hitbox, GlobalElementId owner, HoverListener f) {
   frame_->hovers.push_back({hitbox, owner, std::move(f)});
 }
 
-void Window::begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop) {
+void Window::begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop,
+                                 HitboxId hitbox) {
   detail::DispatchNode node;
   node.parent = dispatch_stack_.back();
   node.focus = focus;
   node.tab_stop = tab_stop;
   if (context) node.context = *context;
   node.owner = current_global_id();
+  node.hitbox = hitbox;
   frame_->dispatch.push_back(std::move(node));
   const std::size_t index = frame_->dispatch.size() - 1;
   if (focus) {
@@ -606,10 +609,8 @@ bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
     if (!default_prevented_) {
       for (std::size_t i = last_frame_->dispatch.size(); i > 0; --i) {
         const auto& node = last_frame_->dispatch[i - 1];
-        if (!node.focus || node.owner == 0) continue;
-        const bool under_pointer = std::any_of(under.begin(), under.end(), [&](HitboxId h) {
-          return last_frame_->hitboxes[h].owner == node.owner;
-        });
+        if (!node.focus || node.hitbox == 0) continue;
+        const bool under_pointer = contains(under, node.hitbox);
         if (under_pointer) {
           set_focus(node.focus, app);
           break;
@@ -880,10 +881,10 @@ bool Window::dispatch_key_up(const KeyUpEvent& e, App& app) {
     if (focused_ == target) {
       auto found = last_frame_->focus_nodes.find(target);
       if (found != last_frame_->focus_nodes.end()) {
-        const GlobalElementId owner = last_frame_->dispatch[found->second].owner;
+        const HitboxId hitbox = last_frame_->dispatch[found->second].hitbox;
         ClickEvent click{ClickEvent::Kind::Keyboard, {}, {}};
         for (auto& record : last_frame_->clicks) {
-          if (record.owner != owner) continue;
+          if (hitbox == 0 || record.hitbox != hitbox) continue;
           for (auto& listener : record.listeners) (*listener)(click, *this, app);
           handled = true;
         }

@@ -658,3 +658,29 @@ TEST(Scroll, ThumbShowsOnHoverAndDrags) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Focus, PressFocusesAnElementWithoutIdAndEnterSkipsAChildsClick) {
+  test::TestApp cx;
+  FocusHandle h = cx.app().focus_handle();
+  int child_clicks = 0;
+  bool enter_reached_key_down = false;
+  auto win = open(cx, {100, 100}, [&](Window&, Context<Scripted>&) {
+    return div()
+        .size_full()
+        .track_focus(h)
+        .on_key_down([&](const KeyDownEvent& e, Window&, App&) { enter_reached_key_down = e.keystroke.key == "enter"; })
+        .child(div().id("child").size(px(20)).on_click([&](const ClickEvent&, Window&, App&) { ++child_clicks; }))
+        .into_any();
+  });
+  win.click_at({80, 80});
+  EXPECT_TRUE(h.is_focused(win.window()));
+  win.press("enter");   // the focused element has no click of its own: Enter is a plain key
+  EXPECT_EQ(child_clicks, 0);
+  EXPECT_TRUE(enter_reached_key_down);
+}
+
+}  // namespace
+}  // namespace gui

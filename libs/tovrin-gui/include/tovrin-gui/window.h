@@ -44,7 +44,7 @@ struct WindowBounds {
 struct WindowOptions {
   std::string title = {};
   WindowBounds bounds = {};
-  std::optional<Size> min_size = std::nullopt;
+  Size min_size = {};   // zero: no minimum
   Titlebar titlebar = Titlebar::System;                           // accepted; Linux keeps the system frame
   std::optional<Point> traffic_light_position = std::nullopt;     // accepted, ignored on Linux
   bool focus = true;
@@ -234,7 +234,7 @@ class Window {
   void on_hover(HitboxId hitbox, GlobalElementId owner, HoverListener f);
 
   // The dispatch tree (key contexts, focus, key and action listeners), built in paint.
-  void begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop);
+  void begin_dispatch_node(std::optional<FocusId> focus, const KeyContext* context, bool tab_stop, HitboxId hitbox = 0);
   void end_dispatch_node();
   void on_key_down(DispatchPhase phase, KeyDownListener f);
   void on_key_up(DispatchPhase phase, KeyUpListener f);
@@ -396,8 +396,9 @@ auto WindowHandle<V>::update(App& app, F&& f) const
 }
 
 // build(Window&, App&) -> Entity<V>: the root view. Opening is synchronous.
-template <class V, class F>
+template <class Given, class F>
 auto App::open_window(const WindowOptions& options, F&& build) {
+  using V = std::conditional_t<std::is_void_v<Given>, typename std::invoke_result_t<F, Window&, App&>::value_type, Given>;
   std::expected<WindowHandle<V>, Error> result = std::unexpected(Error(Error::Kind::WindowRefused, ""));
   ScopeGuard scope(*this);
   auto window = detail::open_window_erased(*this, options);

@@ -50,7 +50,9 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QString::fromStdString(options.title));
-  if (options.min_size) setMinimumSize(static_cast<int>(options.min_size->width), static_cast<int>(options.min_size->height));
+  if (options.min_size.width > 0 || options.min_size.height > 0) {
+    setMinimumSize(static_cast<int>(options.min_size.width), static_cast<int>(options.min_size.height));
+  }
   const Bounds& b = options.bounds.bounds;
   setGeometry(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.size.width),
               static_cast<int>(b.size.height));
