@@ -39,7 +39,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::vector<std::move_only_function<void(void*, App&)>> release_hooks;
   };
 
-  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor };
+  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor, Focus };
   struct Listener {
     SubscriptionKind kind = SubscriptionKind::Observer;
     EntityId entity = 0;
@@ -48,6 +48,11 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::move_only_function<bool(const void*, App&)> subscriber;
     std::move_only_function<void(App&)> global;
     std::move_only_function<bool(const Keystroke&, Window&, App&)> interceptor;
+    // Focus observers: the window, the handle, in (0) / out (1) / blur (2), called with the focus before.
+    WindowId window = 0;
+    FocusId focus_handle = 0;
+    unsigned char focus_kind = 0;
+    std::move_only_function<void(std::optional<FocusId>, Window&, App&)> focus;
   };
 
   // Effects.

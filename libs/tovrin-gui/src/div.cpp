@@ -15,6 +15,8 @@ struct Div::Listeners {
   std::vector<Window::MouseDownListener> capture_down;
   std::vector<Window::MouseUpListener> capture_up;
   std::vector<Window::MouseDownListener> down_out;
+  std::vector<Window::MouseMoveListener> capture_move;
+  std::vector<Window::WheelListener> capture_wheel;
   std::vector<Window::HoverListener> hover;
   std::vector<std::move_only_function<void(Bounds, Window&, App&)>> after_layout;
   std::vector<std::pair<DispatchPhase, Window::KeyDownListener>> key_down;
@@ -67,6 +69,16 @@ Div& Div::on_mouse_down_out(Window::MouseDownListener f) {
   listeners_->down_out.push_back(std::move(f));
   return *this;
 }
+Div& Div::capture_any_mouse_move(Window::MouseMoveListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->capture_move.push_back(std::move(f));
+  return *this;
+}
+Div& Div::capture_scroll_wheel(Window::WheelListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->capture_wheel.push_back(std::move(f));
+  return *this;
+}
 Div& Div::on_hover(Window::HoverListener f) {
   GUI_DIV_LISTENERS();
   listeners_->hover.push_back(std::move(f));
@@ -111,7 +123,7 @@ Div& Div::track_scroll(const ScrollHandle& handle) {
 }
 
 bool Div::is_interactive() const {
-  return id_ || listeners_ || !clicks_.empty() || hover_ || active_ || block_mouse_ || base_.cursor || focus_handle_ ||
+  return id_ || listeners_ || !clicks_.empty() || hover_ || active_ || block_mouse_ || base_.cursor || focus_handle_ || tooltip_ ||
          (base_.overflow_y && *base_.overflow_y == layout::Overflow::Scroll) ||
          (base_.overflow_x && *base_.overflow_x == layout::Overflow::Scroll);
 }
@@ -230,6 +242,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
       for (auto& f : listeners_->capture_down) window.on_mouse_down(0, DispatchPhase::Capture, std::nullopt, std::move(f));
       for (auto& f : listeners_->capture_up) window.on_mouse_up(0, DispatchPhase::Capture, std::nullopt, std::move(f));
       for (auto& f : listeners_->down_out) window.on_mouse_down_out(hitbox_, std::move(f));
+      for (auto& f : listeners_->capture_move) window.on_mouse_move(0, DispatchPhase::Capture, std::move(f));
+      for (auto& f : listeners_->capture_wheel) window.on_scroll_wheel(0, DispatchPhase::Capture, std::move(f));
       for (auto& f : listeners_->hover) window.on_hover(hitbox_, global_id_, std::move(f));
     }
     if (scroll_) {
@@ -259,6 +273,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     }
   }
   if (hitbox_) window.on_click(hitbox_, global_id_, std::move(clicks_));
+  if (hitbox_ && tooltip_) window.set_tooltip(hitbox_, global_id_, std::move(*tooltip_));
 
   const bool clips = style_.overflow_x != layout::Overflow::Visible || style_.overflow_y != layout::Overflow::Visible;
   if (clips) window.push_content_mask(content_bounds_);

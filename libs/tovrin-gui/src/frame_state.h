@@ -40,6 +40,12 @@ struct HoverRecord {
   Window::HoverListener f;
 };
 
+struct TooltipRecord {
+  HitboxId hitbox;
+  GlobalElementId owner;
+  Window::TooltipBuilder builder;
+};
+
 struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
@@ -75,6 +81,7 @@ struct FrameState {
   std::vector<MouseListener<Window::WheelListener>> wheel;
   std::vector<ClickRecord> clicks;
   std::vector<HoverRecord> hovers;
+  std::vector<TooltipRecord> tooltips;
   std::vector<std::pair<HitboxId, Cursor>> cursors;
   std::vector<DispatchNode> dispatch;
   std::unordered_map<FocusId, std::size_t> focus_nodes;
@@ -96,6 +103,7 @@ struct FrameState {
     wheel.clear();
     clicks.clear();
     hovers.clear();
+    tooltips.clear();
     cursors.clear();
     dispatch.clear();
     focus_nodes.clear();

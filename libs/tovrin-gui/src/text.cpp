@@ -41,15 +41,16 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
   const float size = style_.font_size;
   const float line_height = style_.line_height_px(rem_size_);
   const TextStyle style = style_;
+  // The unwrapped size does not depend on the question asked; measure it once.
+  float max_width = 0;
+  std::size_t hard = 0;
+  for (std::string_view line : hard_lines(text_.view())) {
+    max_width = std::max(max_width, system->shape_line(line, font, size).width());
+    ++hard;
+  }
   return window.request_measured_layout(
-      Style{}, [system, text = text_, font, size, line_height, style](layout::Size<std::optional<float>> known,
-                                                                       layout::Size<layout::AvailableSpace> available) {
-        float max_width = 0;
-        std::size_t hard = 0;
-        for (std::string_view line : hard_lines(text.view())) {
-          max_width = std::max(max_width, system->shape_line(line, font, size).width());
-          ++hard;
-        }
+      Style{}, [system, text = text_, font, size, line_height, style, max_width, hard](
+                   layout::Size<std::optional<float>> known, layout::Size<layout::AvailableSpace> available) {
         const auto& avail = available.width;
         if (style.nowrap) {
           float width = max_width;

@@ -18,6 +18,16 @@ namespace {
 constexpr auto pending_keystroke_timeout = 1s;
 constexpr auto double_click_interval = 500ms;
 constexpr float double_click_distance = 4;
+constexpr auto tooltip_delay = 500ms;
+constexpr float tooltip_margin = 8;
+constexpr auto animation_frame = std::chrono::microseconds(16667);
+
+Window* window_by_id(AppState& state, WindowId id) {
+  for (auto& w : state.windows_) {
+    if (w->id() == id) return w.get();
+  }
+  return nullptr;
+}
 }  // namespace
 
 Window::Window(AppState& app, WindowId id, WindowOptions options)
@@ -26,6 +36,8 @@ Window::Window(AppState& app, WindowId id, WindowOptions options)
 
 Window::~Window() {
   if (pending_timer_) app_->cancel_timer(pending_timer_);
+  if (tooltip_.timer) app_->cancel_timer(tooltip_.timer);
+  if (animation_timer_) app_->cancel_timer(animation_timer_);
 }
 
 void Window::set_host(std::unique_ptr<WindowHost> host) { host_ = std::move(host); }
@@ -81,6 +93,16 @@ void Window::refresh() {
   if (dirty_ && !drawing_) return;
   dirty_ = true;
   if (host_ && !drawing_) host_->request_paint();
+}
+
+void Window::request_animation_frame() {
+  if (animation_timer_) return;
+  animation_timer_ = app_->add_timer(app_->platform().now() + animation_frame, [state = app_, id = id_](App&) {
+    if (Window* w = window_by_id(*state, id)) {
+      w->animation_timer_ = 0;
+      w->refresh();
+    }
+  });
 }
 
 void Window::after_frame(std::move_only_function<void(Window&, App&)> f) {
@@ -155,7 +177,10 @@ void Window::draw() {
     root.prepaint(*this, app);
     root.paint(*this, app);
     pop_parent_origin();
+    draw_deferred(app);
+    draw_tooltip(app);
   }
+  deferred_.clear();
   app_->drawing_window_ = previous_drawing;
 
   // Keyed state not touched by this frame is dropped after the swap (its releases run as effects).
@@ -168,7 +193,8 @@ void Window::draw() {
   app_->text_system().finish_frame();
 
   if (focused_ && !last_frame_->focus_nodes.contains(*focused_)) {
-    focused_.reset();
+    const auto before = std::exchange(focused_, std::nullopt);
+    focus_changed(before, *frame_, app);
     auto observers = std::move(focus_lost_);
     for (auto& f : observers) f(*this, app);
     for (auto& f : observers) focus_lost_.push_back(std::move(f));
@@ -190,6 +216,116 @@ LayoutId Window::request_measured_layout(const Style& style, layout::MeasureFn m
 }
 
 const layout::Layout& Window::layout_of(LayoutId id) const { return frame_->layout.layout(id); }
+
+void Window::compute_layout(LayoutId root, layout::Size<layout::AvailableSpace> available) {
+  frame_->layout.compute(root, available);
+}
+
+void Window::defer_draw(AnyElement* child, Point origin, int priority) {
+  deferred_.push_back({child, origin, priority, id_stack_, 0, {}});
+}
+
+void Window::defer_paint_context(AnyElement* child) {
+  for (auto& d : deferred_) {
+    if (d.child != child) continue;
+    d.dispatch_parent = dispatch_stack_.back();
+    d.text_owners = text_owner_stack_;
+  }
+}
+
+void Window::draw_deferred(App& app) {
+  const Bounds whole{{0, 0}, viewport_size()};
+  while (!deferred_.empty()) {
+    // Lowest priority first; ties in tree order. Drawing one may queue more (nested overlays).
+    auto next = std::min_element(deferred_.begin(), deferred_.end(),
+                                 [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+    DeferredDraw d = std::move(*next);
+    deferred_.erase(next);
+    id_stack_ = std::move(d.ids);
+    origin_stack_.assign(1, d.origin);
+    mask_stack_.assign(1, whole);
+    opacity_stack_.clear();
+    dispatch_stack_.assign(1, d.dispatch_parent);
+    text_owner_stack_ = std::move(d.text_owners);
+    d.child->prepaint(*this, app);
+    d.child->paint(*this, app);
+  }
+}
+
+void Window::set_tooltip(HitboxId hitbox, GlobalElementId owner, TooltipBuilder builder) {
+  frame_->tooltips.push_back({hitbox, owner, std::move(builder)});
+}
+
+void Window::hide_tooltip() {
+  if (tooltip_.timer) app_->cancel_timer(std::exchange(tooltip_.timer, 0));
+  if (tooltip_.owner) tooltip_.suppressed = true;
+  if (tooltip_.shown) {
+    tooltip_.shown = false;
+    tooltip_.view = AnyView();
+    refresh();
+  }
+}
+
+void Window::update_tooltip(const std::vector<HitboxId>& under, App& app) {
+  GlobalElementId candidate = 0;
+  for (HitboxId h : under) {
+    auto found = std::find_if(last_frame_->tooltips.begin(), last_frame_->tooltips.end(),
+                              [&](const detail::TooltipRecord& t) { return t.hitbox == h; });
+    if (found != last_frame_->tooltips.end()) {
+      candidate = found->owner;
+      break;
+    }
+  }
+  if (candidate == tooltip_.owner) return;
+  if (tooltip_.timer) app_->cancel_timer(std::exchange(tooltip_.timer, 0));
+  if (tooltip_.shown) refresh();
+  tooltip_.shown = false;
+  tooltip_.suppressed = false;
+  tooltip_.view = AnyView();
+  tooltip_.owner = candidate;
+  if (!candidate) return;
+  tooltip_.timer = app_->add_timer(app.now() + tooltip_delay, [state = app_, id = id_, candidate](App&) {
+    Window* w = window_by_id(*state, id);
+    if (!w) return;
+    w->tooltip_.timer = 0;
+    if (w->tooltip_.owner != candidate || w->tooltip_.suppressed) return;
+    w->tooltip_.shown = true;
+    w->tooltip_.origin = w->mouse_position_;
+    w->refresh();
+  });
+}
+
+void Window::draw_tooltip(App& app) {
+  if (!tooltip_.shown) return;
+  auto record = std::find_if(frame_->tooltips.begin(), frame_->tooltips.end(),
+                             [&](const detail::TooltipRecord& t) { return t.owner == tooltip_.owner; });
+  if (record == frame_->tooltips.end()) return;
+  // The builder runs once per showing; later frames redraw the same view.
+  if (!tooltip_.view) tooltip_.view = record->builder(*this, app);
+  if (!tooltip_.view) return;
+  const std::size_t hitboxes_before = frame_->hitboxes.size();
+  id_stack_.clear();
+  mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
+  opacity_stack_.clear();
+  dispatch_stack_.assign(1, 0);
+  text_owner_stack_.clear();
+  AnyElement element = tooltip_.view.into_element();
+  const LayoutId id = element.request_layout(*this, app);
+  frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
+  const auto& l = frame_->layout.layout(id);
+  const Size viewport = viewport_size();
+  auto inside = [](float start, float length, float room) {
+    if (length > room - 2 * tooltip_margin) return tooltip_margin;
+    return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
+  };
+  const Point origin{inside(tooltip_.origin.x, l.size.width, viewport.width),
+                     inside(tooltip_.origin.y, l.size.height, viewport.height)};
+  origin_stack_.assign(1, origin - Point{l.origin.x, l.origin.y});
+  element.prepaint(*this, app);
+  element.paint(*this, app);
+  // Not hoverable: what the tooltip inserted takes no pointer.
+  frame_->hitboxes.resize(hitboxes_before);
+}
 
 void Window::push_id(const ElementId& id) { id_stack_.push_back(child_global_id(current_global_id(), id)); }
 void Window::pop_id() { id_stack_.pop_back(); }
@@ -366,6 +502,7 @@ void Window::hit_test_and_hover(App& app) {
   for (HitboxId h : under) {
     if (auto owner = last_frame_->hitboxes[h].owner) hovered.insert(owner);
   }
+  update_tooltip(under, app);
   if (hovered != hovered_) {
     for (auto& record : last_frame_->hovers) {
       const bool now = hovered.contains(record.owner) || contains(under, record.hitbox);
@@ -415,6 +552,7 @@ bool Window::dispatch(const PlatformInput& input) {
 
 bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
   MouseDownEvent e = event;
+  hide_tooltip();
   last_input_was_keyboard_ = false;
   mouse_position_ = e.position;
   mouse_inside_ = true;
@@ -545,6 +683,7 @@ bool Window::dispatch_mouse_move(const MouseMoveEvent& e, App& app) {
 }
 
 bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
+  hide_tooltip();
   mouse_position_ = e.position;
   mouse_inside_ = true;
   modifiers_ = e.modifiers;
@@ -697,6 +836,7 @@ void Window::flush_pending_keystrokes(App& app) {
 }
 
 bool Window::dispatch_key_down(const KeyDownEvent& e, App& app) {
+  hide_tooltip();
   last_input_was_keyboard_ = true;
   modifiers_ = e.keystroke.modifiers;
   {
@@ -756,19 +896,86 @@ bool Window::dispatch_key_up(const KeyUpEvent& e, App& app) {
 
 // ---- focus --------------------------------------------------------------------------------------------
 
-void Window::set_focus(std::optional<FocusId> id, App&) {
+void Window::set_focus(std::optional<FocusId> id, App& app) {
   if (focused_ == id) return;
-  focused_ = id;
+  const auto before = std::exchange(focused_, id);
   refresh();
+  focus_changed(before, *last_frame_, app);
+}
+
+namespace {
+bool frame_contains(const detail::FrameState& frame, FocusId container, std::optional<FocusId> inner) {
+  if (!inner) return false;
+  auto found = frame.focus_nodes.find(*inner);
+  if (found == frame.focus_nodes.end()) return false;
+  for (std::optional<std::size_t> i = found->second; i; i = frame.dispatch[*i].parent) {
+    if (frame.dispatch[*i].focus == container) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void Window::focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app) {
+  std::vector<std::uint64_t> due;
+  for (auto& [id, l] : app_->listeners_) {
+    if (l.kind != AppState::SubscriptionKind::Focus || l.window != id_) continue;
+    const bool was_in = frame_contains(before_frame, l.focus_handle, before);
+    const bool is_in = frame_contains(*last_frame_, l.focus_handle, focused_);
+    bool fire = false;
+    switch (l.focus_kind) {
+      case 0: fire = !was_in && is_in; break;
+      case 1: fire = was_in && !is_in; break;
+      default: fire = before == l.focus_handle && focused_ != l.focus_handle; break;
+    }
+    if (fire) due.push_back(id);
+  }
+  for (std::uint64_t id : due) {
+    app.defer([state = app_, window = id_, id, before](App& app) {
+      auto found = state->listeners_.find(id);
+      Window* w = window_by_id(*state, window);
+      if (found == state->listeners_.end() || !w) return;
+      found->second.focus(before, *w, app);
+    });
+  }
+}
+
+Subscription Window::add_focus_observer(FocusId handle, unsigned char kind, App& app,
+                                        std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f) {
+  const std::uint64_t id = app_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::Focus;
+  listener.window = id_;
+  listener.focus_handle = handle;
+  listener.focus_kind = kind;
+  listener.focus = std::move(f);
+  app_->listeners_.emplace(id, std::move(listener));
+  return Subscription(app.weak_state(), id);
+}
+
+Subscription Window::on_focus_in(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_focus_observer(handle.id(), 0, app,
+                            [f = std::move(f)](std::optional<FocusId>, Window& w, App& a) mutable { f(w, a); });
+}
+Subscription Window::on_focus_out(const FocusHandle& handle, App& app,
+                                  std::move_only_function<void(const FocusOutEvent&, Window&, App&)> f) {
+  return add_focus_observer(handle.id(), 1, app, [f = std::move(f)](std::optional<FocusId> before, Window& w, App& a) mutable {
+    f(FocusOutEvent{before.value_or(0)}, w, a);
+  });
+}
+Subscription Window::on_blur(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_focus_observer(handle.id(), 2, app,
+                            [f = std::move(f)](std::optional<FocusId>, Window& w, App& a) mutable { f(w, a); });
 }
 
 void Window::focus(FocusId id) {
   App app(*app_);
+  App::ScopeGuard scope(app);
   set_focus(id, app);
 }
 
 void Window::blur() {
   App app(*app_);
+  App::ScopeGuard scope(app);
   if (!focused_) return;
   set_focus(std::nullopt, app);
   auto observers = std::move(focus_lost_);

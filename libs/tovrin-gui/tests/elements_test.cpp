@@ -239,3 +239,42 @@ TEST(Elements, BlurredShadowFallsOffOutsideTheBox) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// A component: a plain record rendered once, as the kit's rows and buttons are.
+struct Badge {
+  ElementId id;
+  std::string label;
+  AnyElement render(Window&, App&) && {
+    return div().id(std::move(id)).px(px(4)).rounded(px(4)).border_1().border_color(rgb(0x999999)).child(label).into_any();
+  }
+};
+
+struct Row {
+  AnyElement render(Window&, Context<Row>&) {
+    std::optional<Badge> missing;
+    return div()
+        .id("row")
+        .flex_row()
+        .child(Badge{"count", "12"})
+        .child(std::optional<Badge>(Badge{"state", "열림"}))
+        .child(missing)
+        .child(SharedString("shared"))
+        .child(std::string(" text"))
+        .into_any();
+  }
+};
+
+TEST(Elements, ComponentsOptionalChildrenAndStrings) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 50}, [](Window&, App& app) { return app.new_entity<Row>(); });
+  EXPECT_EQ(win.text("count"), "12");
+  EXPECT_EQ(win.text("state"), "열림");
+  EXPECT_EQ(win.text("row"), "12\n열림\nshared\n text");
+  EXPECT_FLOAT_EQ(win.bounds("count").right(), win.bounds("state").left());   // side by side in the row
+}
+
+}  // namespace
+}  // namespace gui

@@ -67,7 +67,7 @@ TEST(Shell, OpensTheMainWindowAndDispatchesItsBindings) {
   EXPECT_EQ(windowed, (Bounds{{240, 102.5f}, {1440, 900}}));
   WindowOptions options{.title = "Tovrin",
                         .bounds = {WindowState::Maximized, windowed},
-                        .min_size = Size{760, 420},
+                        .min_size = {760, 420},
                         .titlebar = Titlebar::Transparent,
                         .traffic_light_position = Point{12, 9}};
   std::optional<Entity<Input>> input;
@@ -111,7 +111,7 @@ TEST(Shell, OpensTheMainWindowAndDispatchesItsBindings) {
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().kind(), Error::Kind::WindowGone);
   // A window refused once the app is quitting carries its cause.
-  auto refused_open = app.open_window<Tovrin>({}, [](Window&, App& a) { return a.new_entity<Tovrin>(); });
+  auto refused_open = app.open_window({}, [](Window&, App& a) { return a.new_entity<Tovrin>(); });   // V deduced
   ASSERT_FALSE(refused_open.has_value());
   EXPECT_EQ(refused_open.error().message(), "could not open a window: the application is quitting");
 }

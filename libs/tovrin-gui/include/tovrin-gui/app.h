@@ -180,7 +180,8 @@ class App {
   Subscription intercept_keystrokes(std::move_only_function<bool(const Keystroke&, Window&, App&)> f);
 
   // Windows and lifetime.
-  template <class V, class F>
+  // build(Window&, App&) -> Entity<V>; V is deduced from it unless given.
+  template <class V = void, class F>
   auto open_window(const WindowOptions& options, F&& build);
   std::vector<Window*> windows() const;
   void quit();

@@ -89,6 +89,13 @@ class Div : public Element, public Styled<Div> {
   Div& capture_any_mouse_down(Window::MouseDownListener f);
   Div& capture_any_mouse_up(Window::MouseUpListener f);
   Div& on_mouse_down_out(Window::MouseDownListener f);
+  Div& capture_any_mouse_move(Window::MouseMoveListener f);
+  Div& capture_scroll_wheel(Window::WheelListener f);
+  // builder(Window&, App&) -> AnyView, called once when the pointer has rested 500 ms on the element.
+  Div& tooltip(Window::TooltipBuilder builder) {
+    tooltip_ = std::make_unique<Window::TooltipBuilder>(std::move(builder));
+    return *this;
+  }
   template <class F>
   Div& on_click(F&& f) {
     clicks_.push_back(std::make_shared<std::move_only_function<void(const ClickEvent&, Window&, App&)>>(std::forward<F>(f)));
@@ -150,6 +157,7 @@ class Div : public Element, public Styled<Div> {
   FocusHandle focus_handle_;
   std::shared_ptr<void> scroll_;   // ScrollHandle state
   bool block_mouse_ = false;
+  std::unique_ptr<Window::TooltipBuilder> tooltip_;
 
   // Per frame.
   Style style_;

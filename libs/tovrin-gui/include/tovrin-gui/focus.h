@@ -12,6 +12,11 @@ class App;
 class Window;
 using FocusId = std::uint64_t;
 
+// The focus left a handle's element: `blurred` is the handle that had it.
+struct FocusOutEvent {
+  FocusId blurred = 0;
+};
+
 class FocusHandle {
  public:
   FocusHandle() = default;

@@ -44,7 +44,7 @@ struct WindowBounds {
 struct WindowOptions {
   std::string title = {};
   WindowBounds bounds = {};
-  std::optional<Size> min_size = std::nullopt;
+  Size min_size = {};   // zero: no minimum
   Titlebar titlebar = Titlebar::System;                           // accepted; Linux keeps the system frame
   std::optional<Point> traffic_light_position = std::nullopt;     // accepted, ignored on Linux
   bool focus = true;
@@ -97,7 +97,8 @@ class Window {
   Modifiers modifiers() const { return modifiers_; }
   // Asks for another frame.
   void refresh();
-  void request_animation_frame() { refresh(); }
+  // Asks for a frame within 1/60 s (animations; the test clock steps it).
+  void request_animation_frame();
   bool is_dirty() const { return dirty_; }
   // Runs f after the frame being drawn (or the next one) is painted.
   void after_frame(std::move_only_function<void(Window&, App&)> f);
@@ -130,6 +131,13 @@ class Window {
   bool is_focus_in(FocusId container) const;   // the focused element is container or inside it
   bool focus_contains(FocusId container, FocusId inner) const;
   void on_focus_lost(std::move_only_function<void(Window&, App&)> f) { focus_lost_.push_back(std::move(f)); }
+  // Observers of one handle, run as effects after each focus change (judged against the last frame):
+  // focus-in when the focus enters the handle's element or its descendants, focus-out when it leaves
+  // them, blur when the handle itself loses the focus.
+  Subscription on_focus_in(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f);
+  Subscription on_focus_out(const FocusHandle& handle, App& app,
+                            std::move_only_function<void(const FocusOutEvent&, Window&, App&)> f);
+  Subscription on_blur(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f);
 
   // Scroll-into-view slot.
   void request_autoscroll(Bounds bounds) { autoscroll_ = bounds; }
@@ -155,6 +163,20 @@ class Window {
   LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
   LayoutId request_measured_layout(const Style& style, layout::MeasureFn measure);
   const layout::Layout& layout_of(LayoutId id) const;
+  // Lays out a detached subtree (list items, overlays, tooltips) in prepaint.
+  void compute_layout(LayoutId root, layout::Size<layout::AvailableSpace> available);
+
+  // Overlays: `child` (owned by a Deferred of this frame) is prepainted and painted after all normal
+  // content, in ascending priority (ties in tree order), with `origin` as its parent's origin.
+  void defer_draw(AnyElement* child, Point origin, int priority);
+  // Called from the Deferred's paint: the dispatch node and text owners the child paints under.
+  void defer_paint_context(AnyElement* child);
+
+  // Tooltips: one builder per hitbox; shown after the pointer rested 500 ms on it.
+  using TooltipBuilder = std::move_only_function<AnyView(Window&, App&)>;
+  void set_tooltip(HitboxId hitbox, GlobalElementId owner, TooltipBuilder builder);
+  bool is_tooltip_shown() const { return tooltip_.shown; }
+  void hide_tooltip();
 
   GlobalElementId current_global_id() const { return id_stack_.empty() ? 0 : id_stack_.back(); }
   void push_id(const ElementId& id);
@@ -301,6 +323,32 @@ class Window {
   bool propagation_stopped_ = false;
   bool default_prevented_ = false;
   bool action_declined_ = false;
+
+  struct DeferredDraw {
+    AnyElement* child;
+    Point origin;
+    int priority;
+    std::vector<GlobalElementId> ids;
+    std::size_t dispatch_parent = 0;
+    std::vector<GlobalElementId> text_owners;
+  };
+  std::vector<DeferredDraw> deferred_;
+  void draw_deferred(App& app);
+
+  struct TooltipState {
+    GlobalElementId owner = 0;   // the hovered element with a tooltip
+    std::uint64_t timer = 0;
+    bool shown = false;
+    bool suppressed = false;     // hidden by a press, key or wheel until the pointer leaves
+    Point origin;
+    AnyView view;
+  } tooltip_;
+  void update_tooltip(const std::vector<HitboxId>& under, App& app);
+  void draw_tooltip(App& app);
+  std::uint64_t animation_timer_ = 0;
+  void focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app);
+  Subscription add_focus_observer(FocusId handle, unsigned char kind, App& app,
+                                  std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f);
 };
 
 // A window plus the type of its root view.
@@ -348,8 +396,9 @@ auto WindowHandle<V>::update(App& app, F&& f) const
 }
 
 // build(Window&, App&) -> Entity<V>: the root view. Opening is synchronous.
-template <class V, class F>
+template <class Given, class F>
 auto App::open_window(const WindowOptions& options, F&& build) {
+  using V = std::conditional_t<std::is_void_v<Given>, typename std::invoke_result_t<F, Window&, App&>::value_type, Given>;
   std::expected<WindowHandle<V>, Error> result = std::unexpected(Error(Error::Kind::WindowRefused, ""));
   ScopeGuard scope(*this);
   auto window = detail::open_window_erased(*this, options);

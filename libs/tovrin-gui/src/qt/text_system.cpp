@@ -47,8 +47,16 @@ QFont to_qfont(const Font& font, float pixel_size) {
 }
 
 struct TextSystem::Impl {
-  std::unordered_map<std::string, ShapedLine> current, previous;
-  std::unordered_map<std::string, std::string> cut_current, cut_previous;   // truncations, same lifetime
+  // Entries stamped with the last frame that used them; finish_frame drops what the previous frame
+  // did not use either, so a text survives one undrawn frame and nothing is copied per frame.
+  template <class V>
+  struct Stamped {
+    V value;
+    std::uint64_t frame;
+  };
+  std::unordered_map<std::string, Stamped<ShapedLine>> lines;
+  std::unordered_map<std::string, Stamped<std::string>> cuts;   // truncations, same lifetime
+  std::uint64_t frame = 0;
   std::unordered_map<std::string, QFont> fonts;
 
   // Raw bytes, not formatted numbers: keys are built for every text of every frame.
@@ -167,14 +175,12 @@ std::string cache_key(std::string_view text, const Font& font, float size, std::
 
 ShapedLine TextSystem::shape_line(std::string_view text, const Font& font, float font_size, std::span<const TextRun> runs) {
   std::string key = cache_key(text, font, font_size, runs);
-  if (auto found = impl_->current.find(key); found != impl_->current.end()) return found->second;
-  if (auto found = impl_->previous.find(key); found != impl_->previous.end()) {
-    ShapedLine line = found->second;
-    impl_->current.emplace(std::move(key), line);
-    return line;
+  if (auto found = impl_->lines.find(key); found != impl_->lines.end()) {
+    found->second.frame = impl_->frame;
+    return found->second.value;
   }
   ShapedLine line(shape(text, impl_->qfont(font, font_size), font_size, runs, *impl_));
-  impl_->current.emplace(std::move(key), line);
+  impl_->lines.emplace(std::move(key), Impl::Stamped<ShapedLine>{line, impl_->frame});
   return line;
 }
 
@@ -284,12 +290,12 @@ std::string cut_key(std::string_view text, const Font& font, float size, float w
 
 std::string TextSystem::truncate_end(std::string_view text, const Font& font, float font_size, float width) {
   std::string key = cut_key(text, font, font_size, width, 'e');
-  if (auto found = impl_->cut_current.find(key); found != impl_->cut_current.end()) return found->second;
-  if (auto found = impl_->cut_previous.find(key); found != impl_->cut_previous.end()) {
-    return impl_->cut_current.emplace(std::move(key), found->second).first->second;
+  if (auto found = impl_->cuts.find(key); found != impl_->cuts.end()) {
+    found->second.frame = impl_->frame;
+    return found->second.value;
   }
   std::string cut = truncate_end_uncached(text, font, font_size, width);
-  return impl_->cut_current.emplace(std::move(key), std::move(cut)).first->second;
+  return impl_->cuts.emplace(std::move(key), Impl::Stamped<std::string>{std::move(cut), impl_->frame}).first->second.value;
 }
 
 std::string TextSystem::truncate_end_uncached(std::string_view text, const Font& font, float font_size, float width) {
@@ -326,13 +332,13 @@ std::string TextSystem::truncate_middle(std::string_view text, const Font& font,
 }
 
 void TextSystem::finish_frame() {
-  impl_->previous = std::move(impl_->current);
-  impl_->current.clear();
-  impl_->cut_previous = std::move(impl_->cut_current);
-  impl_->cut_current.clear();
+  const std::uint64_t keep_from = impl_->frame == 0 ? 0 : impl_->frame - 1;
+  std::erase_if(impl_->lines, [&](const auto& entry) { return entry.second.frame < keep_from; });
+  std::erase_if(impl_->cuts, [&](const auto& entry) { return entry.second.frame < keep_from; });
+  ++impl_->frame;
 }
 
-std::size_t TextSystem::cached_lines() const { return impl_->current.size() + impl_->previous.size(); }
+std::size_t TextSystem::cached_lines() const { return impl_->lines.size(); }
 
 // ---- ShapedLine ---------------------------------------------------------------------------------------
 

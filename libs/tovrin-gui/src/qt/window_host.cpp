@@ -50,7 +50,9 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QString::fromStdString(options.title));
-  if (options.min_size) setMinimumSize(static_cast<int>(options.min_size->width), static_cast<int>(options.min_size->height));
+  if (options.min_size.width > 0 || options.min_size.height > 0) {
+    setMinimumSize(static_cast<int>(options.min_size.width), static_cast<int>(options.min_size.height));
+  }
   const Bounds& b = options.bounds.bounds;
   setGeometry(static_cast<int>(b.left()), static_cast<int>(b.top()), static_cast<int>(b.size.width),
               static_cast<int>(b.size.height));
@@ -107,7 +109,8 @@ void QtWindowHost::resizeEvent(QResizeEvent*) { window_->refresh(); }
 void QtWindowHost::mousePressEvent(QMouseEvent* e) {
   auto button = button_from_qt(e->button());
   if (!button) return;
-  window_->dispatch(MouseDownEvent{*button, to_point(e->position()), modifiers_from_qt(e->modifiers()), 1, false});
+  // The press that activates an inactive window is its first mouse.
+  window_->dispatch(MouseDownEvent{*button, to_point(e->position()), modifiers_from_qt(e->modifiers()), 1, !isActiveWindow()});
 }
 void QtWindowHost::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void QtWindowHost::mouseReleaseEvent(QMouseEvent* e) {
@@ -156,6 +159,7 @@ void QtWindowHost::closeEvent(QCloseEvent* e) {
 void QtWindowHost::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange || e->type() == QEvent::WindowStateChange ||
       e->type() == QEvent::PaletteChange) {
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) window_->hide_tooltip();
     window_->refresh();
   }
   QWidget::changeEvent(e);

@@ -76,8 +76,7 @@ class TestApp {
     WindowOptions options;
     options.bounds.bounds = {{0, 0}, size};
     options.show = false;
-    using V = typename std::invoke_result_t<F, Window&, App&>::value_type;
-    auto handle = app_.open_window<V>(options, std::forward<F>(build));
+    auto handle = app_.open_window(options, std::forward<F>(build));
     GUI_ASSERT(handle.has_value(), "the test window did not open");
     TestWindow window(app_, handle->window(app_));
     window.draw();
