@@ -1,5 +1,7 @@
 #include "app_folders.h"
 
+#include "platform/system_paths.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,12 +45,6 @@ std::optional<fs::path> home_folder() {
   }
   if (found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
   return fs::path(found->pw_dir);
-}
-
-// The XDG rule: a variable that is unset, empty or relative is ignored.
-fs::path xdg_folder(const std::optional<std::string>& value, const fs::path& fallback) {
-  if (value && !value->empty() && fs::path(*value).is_absolute()) return fs::path(*value);
-  return fallback;
 }
 
 // Absolute against `current`, dropping only "." components and repeated separators: ".." and
@@ -99,11 +95,9 @@ std::optional<AppFolders> AppFolders::for_environment(const Environment& environ
     return AppFolders{.data = std::move(data), .cache = std::move(cache), .previous = nullptr};
   }
 
-  return AppFolders{
-      .data = xdg_folder(environment.xdg_data_home, home / ".local" / "share") / application_name,
-      .cache = xdg_folder(environment.xdg_cache_home, home / ".cache") / application_name,
-      .previous = nullptr,
-  };
+  const platform::ApplicationRoots roots =
+      platform::application_roots(home, environment.xdg_data_home, environment.xdg_cache_home);
+  return AppFolders{.data = roots.data / application_name, .cache = roots.cache / application_name, .previous = nullptr};
 }
 
 fs::path AppFolders::settings() const {

@@ -80,7 +80,11 @@ void reveal(gui::App& app) {
   const gui::WindowId hidden = *std::exchange(resident->hidden, std::nullopt);
   app.activate(true);
   for (gui::Window* window : app.windows()) {
-    if (window->id() == hidden) window->activate();
+    if (window->id() != hidden) continue;
+    // The window went to the taskbar (see hide_last); the main window lives maximized, so it
+    // comes back that way.
+    if (!window->is_maximized()) window->zoom();
+    window->activate();
   }
 }
 

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 
 namespace tovrin_desktop {
 namespace {
@@ -71,6 +73,20 @@ TEST(Globals, LanguageAndPaletteFollowTheirGlobals) {
   EXPECT_EQ(theme::Palette::current(cx).surface, theme::Palette::dark().surface);
   cx.app().set_global(theme::Theme::Light);
   EXPECT_EQ(theme::Palette::current(cx).surface, theme::Palette::light().surface);
+}
+
+TEST(Globals, TheSystemThemeFollowsTheDesktopsAppearance) {
+  gui::test::TestApp cx;
+  const QPalette before = QGuiApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QGuiApplication::setPalette(dark);
+  EXPECT_EQ(theme::Palette::current(cx).surface, theme::Palette::dark().surface);
+  cx.app().set_global(theme::Theme::System);
+  EXPECT_EQ(theme::Palette::current(cx).surface, theme::Palette::dark().surface);
+  cx.app().set_global(theme::Theme::Light);
+  EXPECT_EQ(theme::Palette::current(cx).surface, theme::Palette::light().surface);
+  QGuiApplication::setPalette(before);
 }
 
 struct Clock {
