@@ -22,9 +22,10 @@
 //
 // Where the specification leaves room or browsers differ from it, Chromium is the reference (the
 // conformance cases were computed by it): an item's contribution to an auto-sized container is
-// capped or floored at its flex basis when it cannot grow or shrink; a wrapping column's min-content
-// width is its widest item; a box sized by its content is laid out again at the width it found when
-// percentages inside depend on it.
+// capped or floored at its flex basis when it cannot grow or shrink; a box sized by its content is
+// laid out again at the width it found when percentages inside depend on it; a wrapping column
+// breaks its lines only at a definite or max height, its min-content width is its widest item, and
+// a column sized by its items counts it at its content height.
 //
 // Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
 // put at its parent's padding-box start on that axis, not at its static position.
