@@ -22,9 +22,10 @@
 //
 // Where the specification leaves room or browsers differ from it, Chromium is the reference (the
 // conformance cases were computed by it): an item's contribution to an auto-sized container is
-// capped or floored at its flex basis when it cannot grow or shrink; a wrapping column's min-content
-// width is its widest item; a box sized by its content is laid out again at the width it found when
-// percentages inside depend on it.
+// capped or floored at its flex basis when it cannot grow or shrink; a box sized by its content is
+// laid out again at the width it found when percentages inside depend on it; a wrapping column
+// breaks its lines only at a definite or max height, its min-content width is its widest item, and
+// a column sized by its items counts it at its content height.
 //
 // Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
 // put at its parent's padding-box start on that axis, not at its static position.
@@ -246,6 +247,10 @@ struct LayoutTree::Node {
   bool own_fractions = false;
   bool descendant_fractions = false;
   bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  bool column_wrap = false;
+  // Whether a definite height changes anything here or below: percentages, and where a wrapping
+  // column breaks its lines.
+  bool height_definiteness_matters = false;
   // Only a wrapping column (more columns when shorter) makes a box's width depend on its height.
   bool width_follows_height = false;
   // Derived from the style once, when the node is made.
@@ -292,7 +297,7 @@ class FlexAlgorithm {
     if (req.known.width) req.available.width = AvailableSpace::definite(*req.known.width);
     req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
     if (!node.own_fractions) req.parent_size = {};
-    if (!node.descendant_fractions) req.height_definite = false;
+    if (!node.height_definiteness_matters) req.height_definite = false;
     if (!node.has_size_limits) req.content_only = 0;
 
     // A leaf with both sizes fixed costs less to answer than to look up.
@@ -672,14 +677,16 @@ class FlexAlgorithm {
       return compute_flex(id, at_width);
     }
 
-    // Lines.
+    // Lines. A column whose height is not definite and has no max height has
+    // nowhere to break: all its items share one line, whatever negative margins do to the sums.
     auto& lines = sc.lines;
+    const bool breaks = wrap && (row || main_definite || wrap_limit(tree_.nodes_[id], req, b));
     {
       FlexLine line;
       float used = 0;
       for (std::size_t i = 0; i < items.size(); ++i) {
         const float outer = items[i].hypothetical_main + main_of(items[i].margin_sum, row);
-        if (wrap && i > line.begin && used + gap_main + outer > main_size + 0.001f) {
+        if (breaks && i > line.begin && used + gap_main + outer > main_size + 0.001f) {
           line.end = i;
           lines.push_back(line);
           line = FlexLine{};
@@ -1144,16 +1151,20 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
     node.px_min = resolve(s.min_size, Size<OptF>{});
     node.px_max = resolve(s.max_size, Size<OptF>{});
   }
-  node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
+  node.column_wrap = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
+  node.width_follows_height = node.column_wrap;
   for (const NodeId child : children) {
     assert(child < nodes_.size() - 1 && "a child must be made before its parent");
     const Node& c = nodes_[child];
     node.width_follows_height = node.width_follows_height || c.width_follows_height;
+    node.height_definiteness_matters = node.height_definiteness_matters || c.height_definiteness_matters;
     const Edges<Dimension>& in = c.style.inset;
     node.descendant_fractions = node.descendant_fractions || c.own_fractions || c.descendant_fractions ||
                                 is_fraction(c.style.flex_basis) || is_fraction(in.top) || is_fraction(in.right) ||
                                 is_fraction(in.bottom) || is_fraction(in.left);
   }
+  node.height_definiteness_matters =
+      node.height_definiteness_matters || node.descendant_fractions || node.column_wrap;
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
   // Caches outlive clear(): entries of an older generation are never read.
   if (caches_.size() < nodes_.size()) caches_.emplace_back();
