@@ -7,6 +7,12 @@
 // case's own style on top), and writes each box's rectangle back into the file as
 // "expected": [x, y, width, height], x and y relative to the parent's border box. CI never runs this:
 // the layout test compares the engine with the committed numbers.
+//
+// A case is {"description": "...", "root": box}, a box {"style": {css: value}, "children": [box]},
+// with CSS property names and values from the engine's subset (lengths in px or %; shorthands for
+// margin, padding, border-width, inset and gap). To add one, write the file without "expected",
+// run this, look at the numbers and commit both. The root needs a fixed width and height: it sits
+// in the page's body, where an auto size would not be a flex item's.
 
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';

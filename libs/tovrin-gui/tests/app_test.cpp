@@ -280,3 +280,72 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+struct Holder {
+  Task<void> task;
+  int steps = 0;
+};
+
+TEST(Tasks, ATaskDroppedWhileItRunsStopsAtItsNextSuspension) {
+  test::TestApp cx;
+  App& app = cx.app();
+  auto holder = app.new_entity<Holder>();
+  holder.update(app, [&](Holder& h, Context<Holder>& hcx) {
+    h.task = hcx.spawn([](WeakEntity<Holder> self, AsyncApp async) -> Task<void> {
+      self.update(async, [](Holder& h, Context<Holder>&) {
+        ++h.steps;
+        h.task = Task<void>();   // drops the running task: it stops when it next suspends
+      });
+      co_await async.timer(10ms);
+      self.update(async, [](Holder& h, Context<Holder>&) { ++h.steps; });
+    });
+  });
+  cx.run_until_parked();
+  cx.advance_clock(50ms);
+  EXPECT_EQ(holder.read(app).steps, 1);
+}
+
+TEST(Tasks, AssigningANewTaskCancelsTheOld) {
+  test::TestApp cx;
+  App& app = cx.app();
+  std::vector<int> finished;
+  Task<void> current;
+  for (int i = 0; i < 3; ++i) {
+    current = app.spawn([i, &finished](AsyncApp async) -> Task<void> {
+      co_await async.timer(20ms);
+      finished.push_back(i);
+    });
+    cx.advance_clock(5ms);
+  }
+  cx.advance_clock(50ms);
+  EXPECT_EQ(finished, std::vector<int>{2});
+}
+
+struct Looping {
+  AnyElement render(Window&, Context<Looping>& cx);
+};
+
+TEST(Redraw, AViewThatNotifiesInEveryRenderIsCaught) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds write the message and carry on";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        test::TestApp cx;
+        (void)cx.open_window({100, 100}, [](Window&, App& app) { return app.new_entity<Looping>(); });
+        cx.run_until_parked();
+      },
+      "did not park after 100 rounds");
+}
+
+}  // namespace
+}  // namespace gui
+
+gui::AnyElement gui::Looping::render(Window&, Context<Looping>& cx) {
+  cx.notify();
+  return div().size_full().into_any();
+}

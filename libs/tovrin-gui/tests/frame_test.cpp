@@ -504,6 +504,9 @@ struct Nested {
 };
 
 TEST(Misuse, UpdatingAnEntityInsideItsOwnUpdateStops) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds write the message and carry on";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -652,7 +655,7 @@ TEST(Scroll, ThumbShowsOnHoverAndDrags) {
   win.window().dispatch(MouseUpEvent{MouseButton::Left, {thumb.x, thumb.y + 80}, {}, 1});
   win.settle();
   EXPECT_EQ(row_clicks, 0);       // the thumb hides the rows beneath it
-  win.click("row-9");
+  win.click({"row", 9});   // an id value works as well as its text "row-9"
   EXPECT_EQ(row_clicks, 1);
 }
 

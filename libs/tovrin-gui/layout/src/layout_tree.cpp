@@ -20,8 +20,19 @@
 // style, from a definite flex container's main size, or from stretching; `height_definite` carries
 // that flag down to the child so its children's percentages resolve like the browser's.
 //
+// Where the specification leaves room or browsers differ from it, Chromium is the reference (the
+// conformance cases were computed by it): an item's contribution to an auto-sized container is
+// capped or floored at its flex basis when it cannot grow or shrink; a wrapping column's min-content
+// width is its widest item; a box sized by its content is laid out again at the width it found when
+// percentages inside depend on it.
+//
 // Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
 // put at its parent's padding-box start on that axis, not at its static position.
+//
+// Speed comes from asking few distinct questions: a height never depends on the room below it,
+// parts of a question a node cannot use (its parent's size without percentages, definiteness
+// without percentages below) are dropped, automatic minimums and min-content sizes are measured
+// only when a line shrinks or a max-content size does not fit, and fixed-size leaves skip the cache.
 
 namespace gui::layout {
 
@@ -49,15 +60,19 @@ class OptF {
   bool has_ = false;
 };
 
+constexpr std::uint8_t content_width = 1;
+constexpr std::uint8_t content_height = 2;
+
 struct Request {
   Size<OptF> known{};        // border-box sizes fixed by the parent
   Size<OptF> parent_size{};  // the containing block's size where definite, for percentages
   Size<AvailableSpace> available{};  // room for the margin box
   bool height_definite = false;      // known.height counts as definite for the node's children
   bool perform = false;
-  // Asks for the content-based size: the node's own size properties are ignored (CSS's min-content
-  // size, as opposed to its min-content contribution).
-  bool content_only = false;
+  // Asks for the content-based size along one axis (the parent's main axis): the node's own size,
+  // min and max size on that axis are ignored (CSS's min- or max-content size, as opposed to a
+  // contribution). Bit 1: width, bit 2: height.
+  std::uint8_t content_only = 0;
 };
 
 // Cache keys are packed bit patterns: an absent size and the two intrinsic spaces are NaNs no layout
@@ -278,7 +293,7 @@ class FlexAlgorithm {
     req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
     if (!node.own_fractions) req.parent_size = {};
     if (!node.descendant_fractions) req.height_definite = false;
-    if (!node.has_size_limits) req.content_only = false;
+    if (!node.has_size_limits) req.content_only = 0;
 
     // A leaf with both sizes fixed costs less to answer than to look up.
     if (node.child_count == 0 && node.measured == LayoutTree::Node::no_measure && req.known.width && req.known.height) {
@@ -361,7 +376,9 @@ class FlexAlgorithm {
     BoxSizes b;
     b.pb = n.pb;
     b.pb_sum = n.pb_sum;
-    if (!req.content_only) resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
+    resolve_sizes(n, req.parent_size, b.style_size, b.min, b.max);
+    if (req.content_only & content_width) b.style_size.width = b.min.width = b.max.width = OptF{};
+    if (req.content_only & content_height) b.style_size.height = b.min.height = b.max.height = OptF{};
     auto pick = [](OptF known, OptF style, OptF min, OptF max, float pb) -> OptF {
       if (known) return std::max(*known, pb);
       if (style) return std::max(clamp_to(*style, min, max), pb);
@@ -419,7 +436,7 @@ class FlexAlgorithm {
 
   // Asks a flex item for its border-box size without placing anything.
   Size<float> measure_item(const FlexItem& item, Size<OptF> known, Size<AvailableSpace> available,
-                           Size<OptF> container_inner, bool height_definite, bool content_only = false) {
+                           Size<OptF> container_inner, bool height_definite, std::uint8_t content_only = 0) {
     ++depth_;
     const Size<float> s = compute(item.id, Request{known, container_inner, available,
                                                    height_definite && known.height, false, content_only});
@@ -487,6 +504,9 @@ class FlexAlgorithm {
     const AvailableSpace available_cross = cross_of(available, row);
     const OptF inner_main = main_of(inner, row);
     const bool main_definite = inner_main.has_value();
+    // An item's flexed main size is definite in a definite container; in one sized by its content
+    // nothing flexes, so an item whose basis is a definite length keeps a definite size (Chromium).
+    auto main_is_definite = [&](const FlexItem& item) { return main_definite || !item.content_based; };
 
     // The cross size an item is measured at before the lines exist: its own, or the container's
     // when it will be stretched across a single line of definite size. A height known only from the
@@ -510,14 +530,15 @@ class FlexAlgorithm {
     };
     // Whatever early_cross() fixes is definite: a row item's height from its style or from stretching
     // in a container of definite height, and a column item's width.
-    auto early_cross_definite = [](const FlexItem&) { return true; };
+    constexpr bool early_cross_definite = true;
     auto measure_main = [&](std::size_t index, AvailableSpace main_space, bool content_only) {
       // A height does not depend on the room below it: a column's items have one content height.
       if (!row) main_space = AvailableSpace::max_content();
       const FlexItem& item = items[index];
       const Size<OptF> known = make_size<OptF>(row, std::nullopt, early_cross(item));
       const Size<AvailableSpace> space = make_size(row, main_space, available_cross);
-      return measure_item(item, known, space, inner, early_cross_definite(item), content_only);
+      return measure_item(item, known, space, inner, early_cross_definite,
+                          content_only ? (row ? content_width : content_height) : std::uint8_t{0});
     };
     auto automatic_minimum = [&](std::size_t index) {
       FlexItem& item = items[index];
@@ -576,35 +597,69 @@ class FlexAlgorithm {
     } else {
       if (row) {
         const AvailableSpace offered = main_of(available, row);
-        auto intrinsic = [&](AvailableSpace kind) {
+        auto intrinsic = [&](auto& self, AvailableSpace kind) -> float {
           float sum = 0;
           float largest = 0;
+          bool any_capped = false;
+          const std::function<float(std::size_t)> minimum = [&](std::size_t i) {
+            automatic_minimum(i);
+            return items[i].min_main;
+          };
           for (std::size_t i = 0; i < items.size(); ++i) {
-            const float c =
-                contribution(items, i, kind, inner, available_cross, row,
-                             make_size<OptF>(row, std::nullopt, early_cross(items[i])), early_cross_definite(items[i]));
+            const float c = contribution(items, i, kind, inner, available_cross, row, wrap,
+                                         make_size<OptF>(row, std::nullopt, early_cross(items[i])),
+                                         early_cross_definite, minimum, &any_capped);
             sum += c;
             largest = std::max(largest, c);
           }
           if (!items.empty()) sum += gap_main * static_cast<float>(items.size() - 1);
-          return (wrap && kind.kind == AvailableSpace::Kind::MinContent) ? largest : sum;
+          if (!wrap) return sum;
+          if (kind.kind == AvailableSpace::Kind::MinContent) return largest;
+          // Capped contributions or negative margins may add up to less than the widest item, which
+          // must still fit: the max-content size is never below the min-content size.
+          return any_capped || sum < largest ? std::max(sum, self(self, AvailableSpace::min_content())) : sum;
         };
         if (offered.kind == AvailableSpace::Kind::MinContent) {
-          main_size = intrinsic(AvailableSpace::min_content());
+          main_size = intrinsic(intrinsic, AvailableSpace::min_content());
         } else if (offered.kind == AvailableSpace::Kind::MaxContent) {
-          main_size = intrinsic(AvailableSpace::max_content());
+          main_size = intrinsic(intrinsic, AvailableSpace::max_content());
         } else {
           // Fit-content: the min-content size matters only when the max-content size does not fit.
-          const float most = intrinsic(AvailableSpace::max_content());
+          const float most = intrinsic(intrinsic, AvailableSpace::max_content());
           main_size = most <= offered.value ? most
-                                            : std::max(intrinsic(AvailableSpace::min_content()), offered.value);
+                                            : std::max(intrinsic(intrinsic, AvailableSpace::min_content()), offered.value);
         }
+      } else if (const OptF max_main = main_of(b.max, row); wrap && max_main) {
+        // A wrapping column of auto height breaks its lines at its max height and is as tall as its
+        // longest line.
+        const float limit = *max_main - main_of(b.pb_sum, row);
+        float line = 0;
+        bool first = true;
+        for (const FlexItem& item : items) {
+          const float outer = item.hypothetical_main + main_of(item.margin_sum, row);
+          if (!first && line + gap_main + outer > limit + 0.001f) {
+            main_size = std::max(main_size, line);
+            line = outer;
+          } else {
+            line += (first ? 0.0f : gap_main) + outer;
+          }
+          first = false;
+        }
+        main_size = std::max(main_size, line);
       } else {
         for (const FlexItem& item : items) main_size += item.hypothetical_main + main_of(item.margin_sum, row);
         if (!items.empty()) main_size += gap_main * static_cast<float>(items.size() - 1);
       }
       const float pb_main = main_of(b.pb_sum, row);
       main_size = std::max(clamp_to(main_size + pb_main, main_of(b.min, row), main_of(b.max, row)), pb_main) - pb_main;
+    }
+
+    // A width found from the content is the width the content is then laid out at: percentages
+    // inside, indefinite while it was being found, now resolve against it.
+    if (row && !container_main && tree_.nodes_[id].descendant_fractions) {
+      Request at_width = req;
+      at_width.known.width = main_size + main_of(b.pb_sum, row);
+      return compute_flex(id, at_width);
     }
 
     // Lines.
@@ -661,7 +716,7 @@ class FlexAlgorithm {
       }
       const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
       const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
-      const Size<float> measured = measure_item(item, known, space, inner, !row && main_definite);
+      const Size<float> measured = measure_item(item, known, space, inner, !row && main_is_definite(item));
       FlexItem& again = items[i];
       again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
     }
@@ -687,6 +742,12 @@ class FlexAlgorithm {
       float sum = 0;
       for (const FlexLine& line : lines) sum += line.cross;
       if (!lines.empty()) sum += gap_cross * static_cast<float>(lines.size() - 1);
+      if (!row && !container_cross && available_cross.kind == AvailableSpace::Kind::MinContent) {
+        // A wrapping column's min-content width is its widest item: it may wrap into any number of
+        // columns, each at least that wide (Chromium).
+        sum = 0;
+        for (const FlexItem& item : items) sum = std::max(sum, item.hypothetical_cross + cross_of(item.margin_sum, row));
+      }
       if (container_cross) {
         cross_size = *container_cross - pb_cross;
       } else {
@@ -696,6 +757,12 @@ class FlexAlgorithm {
         const float extra = (cross_size - sum) / static_cast<float>(lines.size());
         for (FlexLine& line : lines) line.cross += extra;
       }
+    }
+
+    if (!row && !container_cross && tree_.nodes_[id].descendant_fractions) {
+      Request at_width = req;
+      at_width.known.width = cross_size + pb_cross;
+      return compute_flex(id, at_width);
     }
 
     // Used cross sizes: stretched items fill their line and count as definite.
@@ -794,7 +861,7 @@ class FlexAlgorithm {
                              : b.pb.top + margin_box_main + item.margin.top;
           origin.x = b.pb.left + margin_box_cross + item.margin.left;
         }
-        const bool child_height_definite = row ? item.cross_definite : main_definite;
+        const bool child_height_definite = row ? item.cross_definite : main_is_definite(item);
         const NodeId child = item.id;
         ++depth_;
         compute(child, Request{{item_size.width, item_size.height}, children_basis,
@@ -811,8 +878,13 @@ class FlexAlgorithm {
     return border_box;
   }
 
+  // An item's min- or max-content contribution to its container's main size, as Chromium computes
+  // it: the content's size, capped at a definite flex basis when the item cannot grow and floored at
+  // it when it cannot shrink, then clamped by the min (automatic minimum included) and max sizes.
+  // (CSS's own algorithm with flex fractions is not what browsers ship.)
   float contribution(std::vector<FlexItem>& items, std::size_t index, AvailableSpace kind, Size<OptF> inner,
-                     AvailableSpace available_cross, bool row, Size<OptF> known, bool cross_definite) {
+                     AvailableSpace available_cross, bool row, bool wrap, Size<OptF> known, bool cross_definite,
+                     const std::function<float(std::size_t)>& automatic_minimum, bool* any_capped) {
     const FlexItem& item = items[index];
     const float pb_main = main_of(item.pb_sum, row);
     float size = 0;
@@ -823,16 +895,28 @@ class FlexAlgorithm {
           measure_item(item, known, make_size(row, kind, available_cross), inner, cross_definite);
       size = main_of(measured, row);
     }
-    // An item that cannot shrink keeps at least its flex basis, so the container makes room for it
-    // (as Chromium sizes the container; a growable item's basis does not count).
-    if (item.shrink == 0) {
-      if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row))) {
-        size = std::max(size, *basis);
+    // A wrapping container's min-content size (its largest item) takes the content as it is.
+    bool capped = false;
+    const bool flexes = !wrap || kind.kind == AvailableSpace::Kind::MaxContent;
+    if (const OptF basis = resolve(tree_.nodes_[item.id].style.flex_basis, main_of(inner, row)); basis && flexes) {
+      if (item.grow == 0 && *basis < size) {
+        size = *basis;
+        capped = true;
+        if (any_capped) *any_capped = true;
       }
+      if (item.shrink == 0) size = std::max(size, *basis);
     }
-    size = std::max(clamp_to(size, main_of(item.min, row), main_of(item.max, row)), pb_main);
-    return size + main_of(item.margin_sum, row);
+    // The content's own size never falls below the automatic minimum; a capped one may.
+    OptF min;
+    if (items[index].min_known) {
+      min = items[index].min_main;
+    } else if (capped) {
+      min = automatic_minimum(index);
+    }
+    size = clamp_to(size, min, main_of(items[index].max, row));
+    return std::max(size, pb_main) + main_of(item.margin_sum, row);
   }
+
 
   static bool line_shrinks(const std::vector<FlexItem>& items, const FlexLine& line, float main_size,
                            float gap_main, bool row) {
@@ -963,8 +1047,9 @@ class FlexAlgorithm {
       const Size<float> pb = horizontal_vertical(padding_border(cs));
       const Size<float> margin = horizontal_vertical(cs.margin);
       Size<OptF> size = resolve(cs.size, basis);
-      if (!size.width && left && right) size.width = pw - *left - *right - margin.width;
-      if (!size.height && top && bottom) size.height = ph - *top - *bottom - margin.height;
+      // The room between the insets is never negative; negative margins may still widen the box.
+      if (!size.width && left && right) size.width = std::max(0.0f, pw - *left - *right) - margin.width;
+      if (!size.height && top && bottom) size.height = std::max(0.0f, ph - *top - *bottom) - margin.height;
       const bool height_definite = size.height.has_value();
       size.width = clamp_opt(size.width, min.width, max.width);
       size.height = clamp_opt(size.height, min.height, max.height);

@@ -43,11 +43,33 @@ QPainterPath rounded_path(const Bounds& b, Corners<float> r) {
   return path;
 }
 
-void paint_quad(QPainter& p, const Quad& q, float opacity) {
+// Edges on device pixels, so borders and fills stay crisp at fractional layout positions.
+Bounds snap(const Bounds& b, float scale) {
+  const float l = std::round(b.left() * scale) / scale, t = std::round(b.top() * scale) / scale;
+  const float r = std::round(b.right() * scale) / scale, bt = std::round(b.bottom() * scale) / scale;
+  return {{l, t}, {r - l, bt - t}};
+}
+
+void paint_quad(QPainter& p, const Quad& unsnapped, float opacity, float scale) {
+  Quad q = unsnapped;
+  q.bounds = snap(q.bounds, scale);
   const Edges<float>& bw = q.border_widths;
   const bool border = !q.border_color.is_transparent() && (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0);
   if (!has_radius(q.corner_radii) && !border) {
     p.fillRect(qr(q.bounds), qc(q.background, opacity));
+    return;
+  }
+  const Corners<float>& r = q.corner_radii;
+  const bool uniform_radius = r.top_left == r.top_right && r.top_left == r.bottom_right && r.top_left == r.bottom_left;
+  const bool uniform_border = bw.top == bw.right && bw.top == bw.bottom && bw.top == bw.left;
+  const float limit = std::min(q.bounds.size.width, q.bounds.size.height) / 2;
+  if (uniform_radius && (!border || uniform_border) && r.top_left <= limit) {
+    // The common box: one rounded rectangle, the border as a pen centred on its inner half.
+    const float w = border ? bw.top : 0;
+    p.setPen(border ? QPen(qc(q.border_color, opacity), w) : QPen(Qt::NoPen));
+    p.setBrush(q.background.is_transparent() ? QBrush(Qt::NoBrush) : QBrush(qc(q.background, opacity)));
+    const float radius = std::max(0.0f, r.top_left - w / 2);
+    p.drawRoundedRect(qr(q.bounds).adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     return;
   }
   const Bounds inner{{q.bounds.left() + bw.left, q.bounds.top() + bw.top},
@@ -257,7 +279,7 @@ void QPainterRasterizer::paint(const Scene& scene, QPainter& p) {
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<V, Quad>) {
-            paint_quad(p, v, opacity);
+            paint_quad(p, v, opacity, scale);
           } else if constexpr (std::is_same_v<V, Shadows>) {
             paint_shadows(p, v, opacity, cache_->shadows, scale);
           } else if constexpr (std::is_same_v<V, TextLine>) {

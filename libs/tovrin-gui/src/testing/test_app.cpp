@@ -107,7 +107,9 @@ QImage TestWindow::image(float scale) {
   return rasterizer.render(window_->scene(), window_->viewport_size(), scale);
 }
 
-const Window::ElementRecord& TestWindow::find(std::string_view id) const {
+const Window::ElementRecord& TestWindow::find(const ElementId& element_id) const {
+  const std::string text = element_id.text();
+  const std::string_view id = text;
   const auto& records = window_->element_records();
   std::vector<std::string> wanted;
   std::size_t start = 0;
@@ -145,10 +147,10 @@ void TestWindow::click_at(Point p, MouseButton button, Modifiers modifiers) {
   settle();
 }
 
-void TestWindow::click(std::string_view id) { click_at(find(id).bounds.center()); }
-void TestWindow::right_click(std::string_view id) { click_at(find(id).bounds.center(), MouseButton::Right); }
-void TestWindow::double_click(std::string_view id) {
-  const Point p = find(id).bounds.center();
+void TestWindow::click(const ElementId& element_id) { click_at(find(element_id).bounds.center()); }
+void TestWindow::right_click(const ElementId& element_id) { click_at(find(element_id).bounds.center(), MouseButton::Right); }
+void TestWindow::double_click(const ElementId& element_id) {
+  const Point p = find(element_id).bounds.center();
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   for (int i = 0; i < 2; ++i) {
     window_->dispatch(MouseDownEvent{MouseButton::Left, p, {}, 1, false});
@@ -156,13 +158,13 @@ void TestWindow::double_click(std::string_view id) {
   }
   settle();
 }
-void TestWindow::hover(std::string_view id) { move_mouse(find(id).bounds.center()); }
+void TestWindow::hover(const ElementId& element_id) { move_mouse(find(element_id).bounds.center()); }
 void TestWindow::move_mouse(Point p) {
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   settle();
 }
-void TestWindow::scroll(std::string_view id, Point delta) {
-  const Point p = find(id).bounds.center();
+void TestWindow::scroll(const ElementId& element_id, Point delta) {
+  const Point p = find(element_id).bounds.center();
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   window_->dispatch(ScrollWheelEvent{p, {ScrollDelta::Unit::Pixels, delta}, {}});
   settle();
@@ -198,10 +200,11 @@ void TestWindow::compose(std::string_view preedit) {
 
 void TestWindow::commit(std::string_view text) { type(text); }
 
-Bounds TestWindow::bounds(std::string_view id) const { return find(id).bounds; }
-std::string TestWindow::text(std::string_view id) const { return find(id).shown_text; }
+Bounds TestWindow::bounds(const ElementId& element_id) const { return find(element_id).bounds; }
+std::string TestWindow::text(const ElementId& element_id) const { return find(element_id).shown_text; }
 
-bool TestWindow::exists(std::string_view id) const {
+bool TestWindow::exists(const ElementId& element_id) const {
+  const std::string id = element_id.text();
   for (const auto& record : window_->element_records()) {
     if (record.id_text == id) return true;
   }
