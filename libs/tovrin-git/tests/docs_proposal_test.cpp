@@ -145,6 +145,23 @@ TEST_F(DocsProposals, AConflictRebuildsTheProposalOnTheTarget) {
   EXPECT_EQ(head(repo_.path()), target);
 }
 
+TEST_F(DocsProposals, ARebaseThatFailsWithoutAConflictKeepsTheDocumentsCommit) {
+  const std::filesystem::path hook = repo_.path() / ".git" / "hooks" / "pre-rebase";
+  tovrin_test::write_file(hook, "#!/bin/sh\necho 'not now' >&2\nexit 1\n");
+  ::chmod(hook.c_str(), 0755);
+  const std::string target = repo_.commit("target", {{"docs/other.md", "moved\n"}});
+  write_proposal("docs/guide.md", "one\n2\nthree\n");
+  Repository repository = proposal();
+  auto applied = apply(reviewed(repository));
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().kind(), Kind::Command);
+  EXPECT_EQ(applied.error().operation(), "rebase");
+  EXPECT_EQ(line(in_proposal({"log", "-1", "--format=%s"})), "Document the guide");
+  EXPECT_EQ(in_proposal({"status", "--porcelain"}), "");
+  EXPECT_FALSE(repository.operation());
+  EXPECT_EQ(head(repo_.path()), target);
+}
+
 TEST_F(DocsProposals, TargetEditsOfTheSameDocumentStopTheFastForward) {
   const std::string base = head(repo_.path());
   write_proposal("docs/guide.md", "one\n2\nthree\n");

@@ -40,6 +40,11 @@ struct SessionCommit {
   friend bool operator==(const SessionCommit&, const SessionCommit&) = default;
 };
 
+// Read so far: the files, the uncommitted entries, the fingerprint, the branch, HEAD, the base
+// (name, state, commit, whether it moved on), the remote and its default branch, the operation.
+// The session's commits and their counts, the remote branch with ahead and behind, not_fetched,
+// and the reflog check behind merged_local, merged_remote, merge_point_unknown and most of
+// history_unclear keep their empty values until the history part is read.
 struct SessionChanges {
   std::vector<SessionFile> files;               // base against the working tree, sorted by path
   std::vector<working_tree::Change> uncommitted;  // the status entries read at the start
