@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ TEST_F(SessionChangesTest, FilesAgainstTheBaseWithKindsCountsAndUntrackedEntries
   EXPECT_TRUE(changes.contents.starts_with("2:"));
 }
 
-TEST_F(SessionChangesTest, TheFingerprintFollowsTheContentsOnly) {
+TEST_F(SessionChangesTest, TheFingerprintFollowsContentsAndTheExecutableBit) {
   repo_.commit("base", {{"docs/a.md", "a\n"}});
   repo_.git({"switch", "-q", "-c", "session"});
   repo_.write("docs/a.md", "b\n");
@@ -151,6 +152,21 @@ TEST_F(SessionChangesTest, AFrozenFingerprintOfAnUnbornBranch) {
   // Each field as its length (u64 little-endian) and bytes: "a.txt" "file" sha256("x\n"), "b.sh"
   // "executable" "file" sha256(""), "c" "link" "a.txt"; then SHA-256 of the stream.
   EXPECT_EQ(changes.contents, "2:3df3be0bc96b7d62122cdbac5bac275525bd799e139ddd4e8d2cb4e49c6622b7");
+}
+
+TEST_F(SessionChangesTest, AFileOverFourMebibytesCountsBySizeAndTime) {
+  repo_.commit("base");
+  repo_.write("big.bin", std::string(4 * 1024 * 1024 + 1, 'x'));
+  repo_.write("small.txt", "s\n");
+  Repository repository = open();
+  const SessionChanges first = read(repository, "main");
+  ASSERT_EQ(first.files.size(), 2u);
+  EXPECT_EQ(first.files[0].path, "big.bin");
+  EXPECT_EQ(first.files[0].lines, std::nullopt);
+  EXPECT_EQ(first.files[1].lines, LineCount::counted(1, 0));
+  const std::filesystem::path big = repo_.path() / "big.bin";
+  std::filesystem::last_write_time(big, std::filesystem::last_write_time(big) + std::chrono::seconds(5));
+  EXPECT_NE(read(repository, "main").contents, first.contents);
 }
 
 TEST_F(SessionChangesTest, AMissingOrOwnBaseMeasuresFromHead) {
