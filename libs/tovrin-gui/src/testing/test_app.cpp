@@ -2,7 +2,9 @@
 
 #include "app_state.h"
 #include "qt/platform.h"
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/qt_interop.h"
+#include "tovrin-gui/text_system.h"
 
 #include <QApplication>
 
@@ -27,6 +29,10 @@ class TestPlatform final : public QtPlatform {
     return displays_.front();
   }
 
+  void write_to_clipboard(const ClipboardItem& item) override { clipboard = item; }
+  std::optional<ClipboardItem> read_from_clipboard() override { return clipboard; }
+
+  std::optional<ClipboardItem> clipboard;
   std::vector<Display> displays_{Display{1, {{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}}};
   Instant now_ = Instant{} + std::chrono::hours(1);
   bool quit_requested = false;
@@ -51,6 +57,9 @@ TestApp::~TestApp() { state_->shut_down(); }
 Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
 bool TestApp::quit_requested() const { return platform_->quit_requested; }
+std::optional<std::string> TestApp::clipboard_text() const {
+  return platform_->clipboard ? platform_->clipboard->text() : std::nullopt;
+}
 
 void TestApp::advance_clock(std::chrono::milliseconds d) {
   const Instant target = platform_->now_ + d;
@@ -172,6 +181,24 @@ void TestWindow::press(std::string_view keystrokes) {
     settle();
   }
 }
+
+void TestWindow::type(std::string_view text) {
+  ImeInput input;
+  input.commit = std::string(text);
+  window_->dispatch_ime(input);
+  settle();
+}
+
+void TestWindow::compose(std::string_view preedit) {
+  ImeInput input;
+  input.preedit = std::string(preedit);
+  const std::size_t end = byte_to_utf16(preedit, preedit.size());
+  input.preedit_selection = Range16{end, end};
+  window_->dispatch_ime(input);
+  settle();
+}
+
+void TestWindow::commit(std::string_view text) { type(text); }
 
 Bounds TestWindow::bounds(const ElementId& element_id) const { return find(element_id).bounds; }
 std::string TestWindow::text(const ElementId& element_id) const { return find(element_id).shown_text; }
