@@ -3,6 +3,7 @@
 // What one frame records: the scene, the layout tree, hitboxes, listeners, the dispatch tree and the
 // records tests ask about. The last completed frame answers hit tests and focus questions.
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/window.h"
 
@@ -46,6 +47,22 @@ struct TooltipRecord {
   Window::TooltipBuilder builder;
 };
 
+struct DragSourceRecord {
+  HitboxId hitbox;
+  std::type_index type;
+  std::shared_ptr<const void> value;
+  std::shared_ptr<Window::DragPreview> make_preview;
+  Bounds bounds;
+};
+
+struct DragTargetRecord {
+  HitboxId hitbox;
+  std::type_index type;
+  bool drop;   // else a move listener
+  Window::DragTargetListener f;
+  Bounds bounds;
+};
+
 struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
@@ -82,6 +99,10 @@ struct FrameState {
   std::vector<ClickRecord> clicks;
   std::vector<HoverRecord> hovers;
   std::vector<TooltipRecord> tooltips;
+  std::vector<DragSourceRecord> drag_sources;
+  std::vector<DragTargetRecord> drag_targets;
+  std::unique_ptr<InputHandler> input_handler;
+  Bounds input_area;
   std::vector<std::pair<HitboxId, Cursor>> cursors;
   std::vector<DispatchNode> dispatch;
   std::unordered_map<FocusId, std::size_t> focus_nodes;
@@ -104,6 +125,9 @@ struct FrameState {
     clicks.clear();
     hovers.clear();
     tooltips.clear();
+    drag_sources.clear();
+    drag_targets.clear();
+    input_handler.reset();
     cursors.clear();
     dispatch.clear();
     focus_nodes.clear();

@@ -1,8 +1,16 @@
 #include "qt/window_host.h"
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,6 +56,7 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setMouseTracking(true);
+  setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QString::fromStdString(options.title));
   if (options.min_size.width > 0 || options.min_size.height > 0) {
@@ -95,6 +104,97 @@ void QtWindowHost::close() { QWidget::close(); }
 void QtWindowHost::resize(Size size) {
   QWidget::resize(static_cast<int>(size.width), static_cast<int>(size.height));
   window_->refresh();
+}
+
+void QtWindowHost::update_input_method(bool reset) {
+  auto* method = QGuiApplication::inputMethod();
+  if (!method || !hasFocus()) return;
+  if (reset) {
+    method->reset();
+  } else {
+    method->update(Qt::ImQueryInput | Qt::ImEnabled | Qt::ImHints);
+  }
+}
+
+namespace {
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+QVariant QtWindowHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+  InputHandler* handler = window_->input_handler();
+  if (!handler) return query == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(query);
+  const auto selection = handler->selected_text_range();
+  const std::size_t caret = selection ? (selection->reversed ? selection->range.start : selection->range.end) : 0;
+  const std::size_t anchor = selection ? (selection->reversed ? selection->range.end : selection->range.start) : 0;
+  switch (query) {
+    case Qt::ImEnabled: return handler->accepts_text_input();
+    case Qt::ImCursorRectangle: {
+      auto b = handler->bounds_for_range({caret, caret});
+      if (!b) return QRectF();
+      return QRectF(b->left(), b->top(), b->size.width, b->size.height);
+    }
+    case Qt::ImSurroundingText: return qs(handler->text_for_range({0, static_cast<std::size_t>(-1) / 2}, nullptr).value_or(""));
+    case Qt::ImCursorPosition: return static_cast<int>(caret);
+    case Qt::ImAnchorPosition: return static_cast<int>(anchor);
+    case Qt::ImCurrentSelection:
+      return selection ? qs(handler->text_for_range(selection->range, nullptr).value_or("")) : QString();
+    case Qt::ImHints: {
+      const InputPurpose purpose = handler->purpose();
+      Qt::InputMethodHints hints = Qt::ImhNone;
+      if (purpose.masked) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+      if (purpose.multiline) hints |= Qt::ImhMultiLine;
+      return static_cast<int>(hints);
+    }
+    default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+void QtWindowHost::inputMethodEvent(QInputMethodEvent* e) {
+  ImeInput input;
+  input.commit = e->commitString().toStdString();
+  input.replacement_start = e->replacementStart();
+  input.replacement_length = static_cast<std::size_t>(std::max(0, e->replacementLength()));
+  input.preedit = e->preeditString().toStdString();
+  for (const auto& attribute : e->attributes()) {
+    if (attribute.type != QInputMethodEvent::Cursor) continue;
+    const auto at = static_cast<std::size_t>(std::max(0, attribute.start));
+    input.preedit_selection = Range16{at, at};
+  }
+  if (window_->dispatch_ime(input)) {
+    e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+namespace {
+std::vector<std::filesystem::path> local_paths(const QMimeData* data) {
+  std::vector<std::filesystem::path> out;
+  if (!data) return out;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) out.emplace_back(url.toLocalFile().toStdString());
+  }
+  return out;
+}
+}  // namespace
+
+void QtWindowHost::dragEnterEvent(QDragEnterEvent* e) {
+  auto paths = local_paths(e->mimeData());
+  if (paths.empty()) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Entered, to_point(e->position()), std::move(paths)});
+}
+void QtWindowHost::dragMoveEvent(QDragMoveEvent* e) {
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Moved, to_point(e->position())});
+}
+void QtWindowHost::dragLeaveEvent(QDragLeaveEvent*) { window_->dispatch(FileDropEvent{FileDropEvent::Phase::Exited, {}}); }
+void QtWindowHost::dropEvent(QDropEvent* e) {
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Submit, to_point(e->position())});
 }
 
 void QtWindowHost::paintEvent(QPaintEvent*) {
