@@ -141,11 +141,11 @@ class Child {
 // Ending a started child together with the processes it started.
 class ProcessTree {
  public:
-  // SIGKILL to the child's process group until none is left (at most 1 s), then to the child,
-  // then reaps it.
+  // SIGKILL to the child's process group until none is left that still runs (zombies have
+  // ended; at most 1 s), then to the child, then reaps it.
   static void cancel(Child& child);
   // For a child that leads a session of its own: the group kill above, then every other process
-  // of the session (in other process groups too) until none is left or 1 s has passed, then
+  // of the session (in other process groups too) until none but zombies is left or 1 s has passed, then
   // cancel(). Blocks for at most about 2 s plus the reaping.
   static void end_session(Child& child);
 };
