@@ -132,20 +132,7 @@ void move_to(int from, int to, int report) {
 
 }  // namespace
 
-// ---- FileDescriptor, Command, GitOutput ----------------------------------------------------
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void FileDescriptor::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+// ---- Command, GitOutput ------------------------------------------------------------------
 
 void Command::set_environment(std::string name, std::string value) {
   environment_.emplace_back(std::move(name), std::move(value));
