@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "tovrin-gui/action.h"
 #include "tovrin-gui/focus.h"
+#include "tovrin-gui/platform_services.h"
 #include "tovrin-gui/text_system.h"
 #include "tovrin-gui/window.h"
 
@@ -407,6 +408,24 @@ Bounds App::centered_bounds(Size size) const {
 void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
 void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
 bool App::reduce_motion() const { return state_->reduce_motion_; }
+void App::write_to_clipboard(const ClipboardItem& item) { state_->platform().write_to_clipboard(item); }
+std::optional<ClipboardItem> App::read_from_clipboard() { return state_->platform().read_from_clipboard(); }
+
+namespace {
+template <class T>
+std::optional<T> first_of(const std::vector<ClipboardEntry>& entries) {
+  for (const auto& e : entries) {
+    if (auto* v = std::get_if<T>(&e)) return *v;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> ClipboardItem::text() const { return first_of<std::string>(entries); }
+std::optional<ClipboardImage> ClipboardItem::image() const { return first_of<ClipboardImage>(entries); }
+std::optional<std::vector<std::filesystem::path>> ClipboardItem::paths() const {
+  return first_of<std::vector<std::filesystem::path>>(entries);
+}
 
 BackgroundExecutor& AsyncApp::background() const {
   auto state = state_.lock();

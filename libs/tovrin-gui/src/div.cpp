@@ -130,7 +130,7 @@ bool Div::is_interactive() const {
 
 LayoutId Div::request_layout(Window& window, App& app) {
   global_id_ = id_ ? window.current_global_id() : 0;
-  style_ = Style{};
+  // An element lives for one frame and is laid out once: style_ starts as the default.
   style_.refine(base_);
   if (global_id_) {
     if (hover_ && window.was_hovered(global_id_)) style_.refine(*hover_);

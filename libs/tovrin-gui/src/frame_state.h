@@ -3,6 +3,7 @@
 // What one frame records: the scene, the layout tree, hitboxes, listeners, the dispatch tree and the
 // records tests ask about. The last completed frame answers hit tests and focus questions.
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/window.h"
 
@@ -82,6 +83,8 @@ struct FrameState {
   std::vector<ClickRecord> clicks;
   std::vector<HoverRecord> hovers;
   std::vector<TooltipRecord> tooltips;
+  std::unique_ptr<InputHandler> input_handler;
+  Bounds input_area;
   std::vector<std::pair<HitboxId, Cursor>> cursors;
   std::vector<DispatchNode> dispatch;
   std::unordered_map<FocusId, std::size_t> focus_nodes;
@@ -104,6 +107,7 @@ struct FrameState {
     clicks.clear();
     hovers.clear();
     tooltips.clear();
+    input_handler.reset();
     cursors.clear();
     dispatch.clear();
     focus_nodes.clear();

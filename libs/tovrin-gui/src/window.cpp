@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "frame_state.h"
 #include "tovrin-gui/action.h"
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/platform.h"
 #include "tovrin-gui/text_system.h"
 
@@ -200,6 +201,8 @@ void Window::draw() {
     for (auto& f : observers) focus_lost_.push_back(std::move(f));
   }
   hit_test_and_hover(app);
+
+  update_input_method();
 
   auto callbacks = std::move(after_frame_);
   after_frame_.clear();
@@ -811,7 +814,17 @@ bool Window::dispatch_keystroke(const KeyDownEvent& e, std::span<const Keystroke
     if (dispatch_action_on_path(binding->action(), app)) return true;
   }
   if (sequence.size() > 1) return false;
-  if (dispatch_key_listeners(e, app)) return true;
+  // Listeners that ran but let the key go on leave it to the input and the keyboard click.
+  const bool listened = dispatch_key_listeners(e, app);
+  if (propagation_stopped_) return true;
+  // A printable key nothing took types into the focused input.
+  const Keystroke& typed = e.keystroke;
+  if (typed.key_char && !typed.modifiers.platform && !typed.modifiers.control) {
+    if (InputHandler* handler = input_handler(); handler && handler->accepts_text_input()) {
+      handler->replace_text_in_range(std::nullopt, *typed.key_char);
+      return true;
+    }
+  }
   // Enter or Space on a focused element with click listeners arms a keyboard click.
   const Keystroke& k = e.keystroke;
   if ((k.key == "enter" || k.key == "space") && !k.modifiers.any() && focused_) {
@@ -821,7 +834,7 @@ bool Window::dispatch_keystroke(const KeyDownEvent& e, std::span<const Keystroke
       return true;
     }
   }
-  return false;
+  return listened;
 }
 
 void Window::flush_pending_keystrokes(App& app) {
@@ -892,6 +905,71 @@ bool Window::dispatch_key_up(const KeyUpEvent& e, App& app) {
     }
   }
   return handled;
+}
+
+// ---- text input ---------------------------------------------------------------------------------------
+
+void Window::handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler, Bounds area) {
+  if (!focus || focused_ != focus.id()) return;
+  frame_->input_handler = std::move(handler);
+  frame_->input_area = area;
+}
+
+InputHandler* Window::input_handler() const { return last_frame_->input_handler.get(); }
+
+void Window::invalidate_character_coordinates() {
+  ime_caret_.reset();
+  update_input_method();
+}
+
+void Window::update_input_method() {
+  InputHandler* handler = input_handler();
+  if (!handler) {
+    if (had_input_handler_ && host_) host_->update_input_method(true);
+    had_input_handler_ = false;
+    ime_caret_.reset();
+    return;
+  }
+  had_input_handler_ = true;
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  std::optional<Bounds> caret;
+  if (auto selection = handler->selected_text_range()) {
+    const std::size_t at = selection->reversed ? selection->range.start : selection->range.end;
+    caret = handler->bounds_for_range({at, at});
+  }
+  if (caret != ime_caret_ || !caret) {
+    ime_caret_ = caret;
+    if (host_) host_->update_input_method(false);
+  }
+}
+
+bool Window::dispatch_ime(const ImeInput& input) {
+  InputHandler* handler = input_handler();
+  if (!handler || !handler->accepts_text_input()) return false;
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  hide_tooltip();
+  if (!input.commit.empty() || input.replacement_length > 0) {
+    std::optional<Range16> range;
+    if (input.replacement_length > 0 || input.replacement_start != 0) {
+      // Qt speaks of the replacement relative to the caret.
+      std::size_t caret = 0;
+      if (auto selection = handler->selected_text_range()) {
+        caret = selection->reversed ? selection->range.start : selection->range.end;
+      }
+      const long start = std::max(0L, static_cast<long>(caret) + input.replacement_start);
+      range = Range16{static_cast<std::size_t>(start), static_cast<std::size_t>(start) + input.replacement_length};
+    }
+    handler->replace_text_in_range(range, input.commit);
+  }
+  if (!input.preedit.empty()) {
+    handler->replace_and_mark_text_in_range(std::nullopt, input.preedit, input.preedit_selection);
+  } else if (input.commit.empty() && handler->marked_text_range()) {
+    handler->replace_and_mark_text_in_range(std::nullopt, "", std::nullopt);   // the composition ended
+  }
+  refresh();
+  return true;
 }
 
 // ---- focus --------------------------------------------------------------------------------------------

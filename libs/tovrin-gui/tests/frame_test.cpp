@@ -655,7 +655,7 @@ TEST(Scroll, ThumbShowsOnHoverAndDrags) {
   win.window().dispatch(MouseUpEvent{MouseButton::Left, {thumb.x, thumb.y + 80}, {}, 1});
   win.settle();
   EXPECT_EQ(row_clicks, 0);       // the thumb hides the rows beneath it
-  win.click("row-9");
+  win.click({"row", 9});   // an id value works as well as its text "row-9"
   EXPECT_EQ(row_clicks, 1);
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
@@ -43,6 +44,7 @@ class WeakEntity;
 class AsyncApp;
 struct WindowOptions;
 struct Display;
+struct ClipboardItem;
 
 using EntityId = std::uint64_t;
 
@@ -196,6 +198,9 @@ class App {
   void set_reduce_motion(bool on);
   bool reduce_motion() const;
   AssetSource* assets() const;
+  // The clipboard (text, an image, file paths).
+  void write_to_clipboard(const ClipboardItem& item);
+  std::optional<ClipboardItem> read_from_clipboard();
   class TextSystem& text_system() const;
 
   // Runs f inside an update scope (effects flushed when the outermost scope ends).
@@ -387,6 +392,24 @@ class Context : public App {
   auto listener(F&& f) {
     return [self = weak_entity(), f = std::forward<F>(f)](const auto& event, Window& window, App& app) mutable {
       self.update(app, [&](T& value, Context<T>& cx) { f(value, event, window, cx); });
+    };
+  }
+  // Wraps f(T&, args..., Window&, Context<T>&) -> R as a list item builder (args..., Window&, App&) -> R
+  // (uniform lists pass first and end, variable lists an index). A released entity builds nothing.
+  template <class F>
+  auto processor(F&& f) {
+    return [self = weak_entity(), f = std::forward<F>(f)](auto&&... args) mutable {
+      auto all = std::forward_as_tuple(args...);
+      constexpr std::size_t n = sizeof...(args);
+      Window& window = std::get<n - 2>(all);
+      App& app = std::get<n - 1>(all);
+      return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        using R = std::invoke_result_t<F&, T&, decltype(std::get<I>(all))..., Window&, Context<T>&>;
+        auto result = self.update(app, [&](T& value, Context<T>& cx) -> R {
+          return f(value, std::get<I>(all)..., window, cx);
+        });
+        return result ? R(std::move(*result)) : R{};
+      }(std::make_index_sequence<n - 2>{});
     };
   }
 

@@ -20,7 +20,7 @@ class StyledLeaf : public Element, public Styled<Self> {
  public:
   StyleOptions& refinement() { return options_; }
   LayoutId request_layout(Window& window, App&) override {
-    style_ = Style{};
+    // An element lives for one frame and is laid out once: style_ starts as the default.
     style_.refine(options_);
     inherited_color_ = window.text_style().color;
     return window.request_layout(style_, {});

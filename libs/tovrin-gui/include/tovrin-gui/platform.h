@@ -6,6 +6,7 @@
 #include "tovrin-gui/executor.h"
 #include "tovrin-gui/geometry.h"
 #include "tovrin-gui/input.h"
+#include "tovrin-gui/platform_services.h"
 
 #include <expected>
 #include <memory>
@@ -38,6 +39,8 @@ class WindowHost {
   virtual void start_window_move() = 0;
   virtual void close() = 0;
   virtual void resize(Size size) = 0;
+  // The focused input's caret moved, or (reset) the focus left it: tell the input method.
+  virtual void update_input_method(bool reset) { (void)reset; }
 };
 
 struct Display {
@@ -65,6 +68,9 @@ class Platform {
   virtual std::optional<Display> primary_display() const = 0;
   // True in tests: windows are drawn when the test asks, not from paint events.
   virtual bool draws_on_request() const = 0;
+
+  virtual void write_to_clipboard(const ClipboardItem& item) = 0;
+  virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
 };
 
 }  // namespace gui

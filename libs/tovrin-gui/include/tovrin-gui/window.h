@@ -32,6 +32,8 @@ namespace gui {
 class WindowHost;
 class Action;
 class ShapedLine;
+class InputHandler;
+struct ImeInput;
 
 enum class WindowState : unsigned char { Windowed, Maximized, Fullscreen };
 enum class Titlebar : unsigned char { System, Transparent };
@@ -138,6 +140,15 @@ class Window {
   Subscription on_focus_out(const FocusHandle& handle, App& app,
                             std::move_only_function<void(const FocusOutEvent&, Window&, App&)> f);
   Subscription on_blur(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f);
+
+  // Text input. During paint: `handler` counts when `focus` is the focused handle.
+  void handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler, Bounds area);
+  // The focused element's handler in the last completed frame.
+  InputHandler* input_handler() const;
+  // Input-method text (commit, replacement, preedit) for the focused handler.
+  bool dispatch_ime(const ImeInput& input);
+  // The caret moved without a new frame (39.110): tell the input method again.
+  void invalidate_character_coordinates();
 
   // Scroll-into-view slot.
   void request_autoscroll(Bounds bounds) { autoscroll_ = bounds; }
@@ -346,6 +357,9 @@ class Window {
   void update_tooltip(const std::vector<HitboxId>& under, App& app);
   void draw_tooltip(App& app);
   std::uint64_t animation_timer_ = 0;
+  std::optional<Bounds> ime_caret_;
+  bool had_input_handler_ = false;
+  void update_input_method();
   void focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app);
   Subscription add_focus_observer(FocusId handle, unsigned char kind, App& app,
                                   std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f);

@@ -22,9 +22,10 @@
 //
 // Where the specification leaves room or browsers differ from it, Chromium is the reference (the
 // conformance cases were computed by it): an item's contribution to an auto-sized container is
-// capped or floored at its flex basis when it cannot grow or shrink; a wrapping column's min-content
-// width is its widest item; a box sized by its content is laid out again at the width it found when
-// percentages inside depend on it.
+// capped or floored at its flex basis when it cannot grow or shrink; a box sized by its content is
+// laid out again at the width it found when percentages inside depend on it; a wrapping column
+// breaks its lines only at a definite or max height, its min-content width is its widest item, and
+// a column sized by its items counts it at its content height.
 //
 // Our one deliberate difference from CSS: an absolute box whose insets on an axis are both auto is
 // put at its parent's padding-box start on that axis, not at its static position.
@@ -246,6 +247,10 @@ struct LayoutTree::Node {
   bool own_fractions = false;
   bool descendant_fractions = false;
   bool has_size_limits = false;  // any size, min or max set: content-only questions differ
+  bool column_wrap = false;
+  // Whether a definite height changes anything here or below: percentages, and where a wrapping
+  // column breaks its lines.
+  bool height_definiteness_matters = false;
   // Only a wrapping column (more columns when shorter) makes a box's width depend on its height.
   bool width_follows_height = false;
   // Derived from the style once, when the node is made.
@@ -292,7 +297,7 @@ class FlexAlgorithm {
     if (req.known.width) req.available.width = AvailableSpace::definite(*req.known.width);
     req.available.height = req.known.height ? AvailableSpace::definite(*req.known.height) : AvailableSpace::max_content();
     if (!node.own_fractions) req.parent_size = {};
-    if (!node.descendant_fractions) req.height_definite = false;
+    if (!node.height_definiteness_matters) req.height_definite = false;
     if (!node.has_size_limits) req.content_only = 0;
 
     // A leaf with both sizes fixed costs less to answer than to look up.
@@ -410,6 +415,16 @@ class FlexAlgorithm {
     };
     return {finish(b.node_size.width, content.width, b.pb_sum.width, b.min.width, b.max.width),
             finish(b.node_size.height, content.height, b.pb_sum.height, b.min.height, b.max.height)};
+  }
+
+  // Where a wrapping column breaks its lines while its height is unknown: at its max height, or,
+  // when its content height is asked for, at the height its style gives (as Chromium measures it).
+  static OptF wrap_limit(const LayoutTree::Node& n, const Request& req, const BoxSizes& b) {
+    if (!(req.content_only & content_height)) return b.max.height;
+    Size<OptF> size, min, max;
+    resolve_sizes(n, req.parent_size, size, min, max);
+    if (size.height) return clamp_to(*size.height, min.height, max.height);
+    return max.height;
   }
 
   // Different questions about the box (with or without its own size, for another percentage basis)
@@ -629,7 +644,7 @@ class FlexAlgorithm {
           main_size = most <= offered.value ? most
                                             : std::max(intrinsic(intrinsic, AvailableSpace::min_content()), offered.value);
         }
-      } else if (const OptF max_main = main_of(b.max, row); wrap && max_main) {
+      } else if (const OptF max_main = wrap_limit(tree_.nodes_[id], req, b); wrap && max_main) {
         // A wrapping column of auto height breaks its lines at its max height and is as tall as its
         // longest line.
         const float limit = *max_main - main_of(b.pb_sum, row);
@@ -662,14 +677,16 @@ class FlexAlgorithm {
       return compute_flex(id, at_width);
     }
 
-    // Lines.
+    // Lines. A column whose height is not definite and has no max height has
+    // nowhere to break: all its items share one line, whatever negative margins do to the sums.
     auto& lines = sc.lines;
+    const bool breaks = wrap && (row || main_definite || wrap_limit(tree_.nodes_[id], req, b));
     {
       FlexLine line;
       float used = 0;
       for (std::size_t i = 0; i < items.size(); ++i) {
         const float outer = items[i].hypothetical_main + main_of(items[i].margin_sum, row);
-        if (wrap && i > line.begin && used + gap_main + outer > main_size + 0.001f) {
+        if (breaks && i > line.begin && used + gap_main + outer > main_size + 0.001f) {
           line.end = i;
           lines.push_back(line);
           line = FlexLine{};
@@ -714,8 +731,14 @@ class FlexAlgorithm {
             std::max(clamp_to(cross_of(item.content_measure, row), min_cross, max_cross), pb_cross);
         continue;
       }
-      const Size<OptF> known = make_size<OptF>(row, item.target_main, std::nullopt);
-      const Size<AvailableSpace> space = make_size(row, AvailableSpace::definite(item.target_main), available_cross);
+      // A column sized by its items takes their own widths: a wrapping column inside counts with
+      // its content height, not the height this column gives it (Chromium).
+      const bool own_width = !row && !container_cross && tree_.nodes_[item.id].width_follows_height;
+      const OptF known_main = own_width ? OptF{} : OptF{item.target_main};
+      const Size<OptF> known = make_size<OptF>(row, known_main, std::nullopt);
+      const Size<AvailableSpace> space =
+          make_size(row, own_width ? AvailableSpace::max_content() : AvailableSpace::definite(item.target_main),
+                    available_cross);
       const Size<float> measured = measure_item(item, known, space, inner, !row && main_is_definite(item));
       FlexItem& again = items[i];
       again.hypothetical_cross = std::max(clamp_to(cross_of(measured, row), min_cross, max_cross), pb_cross);
@@ -1128,16 +1151,20 @@ NodeId LayoutTree::new_node(const Style& style, std::span<const NodeId> children
     node.px_min = resolve(s.min_size, Size<OptF>{});
     node.px_max = resolve(s.max_size, Size<OptF>{});
   }
-  node.width_follows_height = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
+  node.column_wrap = !is_row(s.flex_direction) && s.flex_wrap == FlexWrap::Wrap;
+  node.width_follows_height = node.column_wrap;
   for (const NodeId child : children) {
     assert(child < nodes_.size() - 1 && "a child must be made before its parent");
     const Node& c = nodes_[child];
     node.width_follows_height = node.width_follows_height || c.width_follows_height;
+    node.height_definiteness_matters = node.height_definiteness_matters || c.height_definiteness_matters;
     const Edges<Dimension>& in = c.style.inset;
     node.descendant_fractions = node.descendant_fractions || c.own_fractions || c.descendant_fractions ||
                                 is_fraction(c.style.flex_basis) || is_fraction(in.top) || is_fraction(in.right) ||
                                 is_fraction(in.bottom) || is_fraction(in.left);
   }
+  node.height_definiteness_matters =
+      node.height_definiteness_matters || node.descendant_fractions || node.column_wrap;
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
   // Caches outlive clear(): entries of an older generation are never read.
   if (caches_.size() < nodes_.size()) caches_.emplace_back();

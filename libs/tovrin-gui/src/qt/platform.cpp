@@ -5,8 +5,12 @@
 #include "tovrin-gui/window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace gui {
 
@@ -79,7 +83,50 @@ std::optional<Display> QtPlatform::primary_display() const {
 }
 
 void QtPlatform::activate(bool) {
-  if (auto* w = QApplication::activeWindow()) w->activateWindow();
+  // Bring every shown window forward; the last one raised takes the keyboard.
+  QWidget* target = QApplication::activeWindow();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    w->raise();
+    if (!target) target = w;
+  }
+  if (target) target->activateWindow();
+}
+
+void QtPlatform::write_to_clipboard(const ClipboardItem& item) {
+  auto data = std::make_unique<QMimeData>();
+  if (auto t = item.text()) data->setText(QString::fromStdString(*t));
+  if (auto image = item.image()) {
+    data->setData(QString::fromStdString("image/" + image->format),
+                  QByteArray(image->bytes.data(), static_cast<qsizetype>(image->bytes.size())));
+  }
+  if (auto paths = item.paths()) {
+    QList<QUrl> urls;
+    for (const auto& p : *paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
+    data->setUrls(urls);
+  }
+  QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+std::optional<ClipboardItem> QtPlatform::read_from_clipboard() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return std::nullopt;
+  ClipboardItem item;
+  std::vector<std::filesystem::path> paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+  }
+  if (!paths.empty()) item.entries.emplace_back(std::move(paths));
+  for (const QString& format : data->formats()) {
+    if (!format.startsWith(QLatin1String("image/"))) continue;
+    const QByteArray bytes = data->data(format);
+    item.entries.emplace_back(ClipboardImage{std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                             format.mid(6).toStdString()});
+    break;
+  }
+  if (data->hasText()) item.entries.emplace_back(data->text().toStdString());
+  if (item.entries.empty()) return std::nullopt;
+  return item;
 }
 
 // ---- Application --------------------------------------------------------------------------------------

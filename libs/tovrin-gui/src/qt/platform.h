@@ -30,6 +30,8 @@ class QtPlatform : public Platform {
   bool draws_on_request() const override { return false; }
   std::vector<Display> displays() const override;
   std::optional<Display> primary_display() const override;
+  void write_to_clipboard(const ClipboardItem& item) override;
+  std::optional<ClipboardItem> read_from_clipboard() override;
 
  protected:
   std::weak_ptr<AppState> state_;

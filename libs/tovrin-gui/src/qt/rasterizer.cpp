@@ -59,6 +59,19 @@ void paint_quad(QPainter& p, const Quad& unsnapped, float opacity, float scale) 
     p.fillRect(qr(q.bounds), qc(q.background, opacity));
     return;
   }
+  const Corners<float>& r = q.corner_radii;
+  const bool uniform_radius = r.top_left == r.top_right && r.top_left == r.bottom_right && r.top_left == r.bottom_left;
+  const bool uniform_border = bw.top == bw.right && bw.top == bw.bottom && bw.top == bw.left;
+  const float limit = std::min(q.bounds.size.width, q.bounds.size.height) / 2;
+  if (uniform_radius && (!border || uniform_border) && r.top_left <= limit) {
+    // The common box: one rounded rectangle, the border as a pen centred on its inner half.
+    const float w = border ? bw.top : 0;
+    p.setPen(border ? QPen(qc(q.border_color, opacity), w) : QPen(Qt::NoPen));
+    p.setBrush(q.background.is_transparent() ? QBrush(Qt::NoBrush) : QBrush(qc(q.background, opacity)));
+    const float radius = std::max(0.0f, r.top_left - w / 2);
+    p.drawRoundedRect(qr(q.bounds).adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    return;
+  }
   const Bounds inner{{q.bounds.left() + bw.left, q.bounds.top() + bw.top},
                      {std::max(0.0f, q.bounds.size.width - bw.left - bw.right),
                       std::max(0.0f, q.bounds.size.height - bw.top - bw.bottom)}};

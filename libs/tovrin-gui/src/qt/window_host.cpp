@@ -1,8 +1,12 @@
 #include "qt/window_host.h"
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,6 +99,67 @@ void QtWindowHost::close() { QWidget::close(); }
 void QtWindowHost::resize(Size size) {
   QWidget::resize(static_cast<int>(size.width), static_cast<int>(size.height));
   window_->refresh();
+}
+
+void QtWindowHost::update_input_method(bool reset) {
+  auto* method = QGuiApplication::inputMethod();
+  if (!method || !hasFocus()) return;
+  if (reset) {
+    method->reset();
+  } else {
+    method->update(Qt::ImQueryInput | Qt::ImEnabled | Qt::ImHints);
+  }
+}
+
+namespace {
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+QVariant QtWindowHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+  InputHandler* handler = window_->input_handler();
+  if (!handler) return query == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(query);
+  const auto selection = handler->selected_text_range();
+  const std::size_t caret = selection ? (selection->reversed ? selection->range.start : selection->range.end) : 0;
+  const std::size_t anchor = selection ? (selection->reversed ? selection->range.end : selection->range.start) : 0;
+  switch (query) {
+    case Qt::ImEnabled: return handler->accepts_text_input();
+    case Qt::ImCursorRectangle: {
+      auto b = handler->bounds_for_range({caret, caret});
+      if (!b) return QRectF();
+      return QRectF(b->left(), b->top(), b->size.width, b->size.height);
+    }
+    case Qt::ImSurroundingText: return qs(handler->text_for_range({0, static_cast<std::size_t>(-1) / 2}, nullptr).value_or(""));
+    case Qt::ImCursorPosition: return static_cast<int>(caret);
+    case Qt::ImAnchorPosition: return static_cast<int>(anchor);
+    case Qt::ImCurrentSelection:
+      return selection ? qs(handler->text_for_range(selection->range, nullptr).value_or("")) : QString();
+    case Qt::ImHints: {
+      const InputPurpose purpose = handler->purpose();
+      Qt::InputMethodHints hints = Qt::ImhNone;
+      if (purpose.masked) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+      if (purpose.multiline) hints |= Qt::ImhMultiLine;
+      return static_cast<int>(hints);
+    }
+    default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+void QtWindowHost::inputMethodEvent(QInputMethodEvent* e) {
+  ImeInput input;
+  input.commit = e->commitString().toStdString();
+  input.replacement_start = e->replacementStart();
+  input.replacement_length = static_cast<std::size_t>(std::max(0, e->replacementLength()));
+  input.preedit = e->preeditString().toStdString();
+  for (const auto& attribute : e->attributes()) {
+    if (attribute.type != QInputMethodEvent::Cursor) continue;
+    const auto at = static_cast<std::size_t>(std::max(0, attribute.start));
+    input.preedit_selection = Range16{at, at};
+  }
+  if (window_->dispatch_ime(input)) {
+    e->accept();
+  } else {
+    e->ignore();
+  }
 }
 
 void QtWindowHost::paintEvent(QPaintEvent*) {

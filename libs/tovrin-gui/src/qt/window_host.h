@@ -29,6 +29,8 @@ class QtWindowHost final : public QWidget, public WindowHost {
   void start_window_move() override;
   void close() override;
   void resize(Size size) override;
+  void update_input_method(bool reset) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -43,6 +45,7 @@ class QtWindowHost final : public QWidget, public WindowHost {
   void leaveEvent(QEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void changeEvent(QEvent*) override;
+  void inputMethodEvent(QInputMethodEvent*) override;
   bool event(QEvent*) override;
   bool focusNextPrevChild(bool) override { return false; }
 

@@ -2,7 +2,9 @@
 
 #include "app_state.h"
 #include "qt/platform.h"
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/qt_interop.h"
+#include "tovrin-gui/text_system.h"
 
 #include <QApplication>
 
@@ -27,6 +29,10 @@ class TestPlatform final : public QtPlatform {
     return displays_.front();
   }
 
+  void write_to_clipboard(const ClipboardItem& item) override { clipboard = item; }
+  std::optional<ClipboardItem> read_from_clipboard() override { return clipboard; }
+
+  std::optional<ClipboardItem> clipboard;
   std::vector<Display> displays_{Display{1, {{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}}};
   Instant now_ = Instant{} + std::chrono::hours(1);
   bool quit_requested = false;
@@ -51,6 +57,9 @@ TestApp::~TestApp() { state_->shut_down(); }
 Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
 bool TestApp::quit_requested() const { return platform_->quit_requested; }
+std::optional<std::string> TestApp::clipboard_text() const {
+  return platform_->clipboard ? platform_->clipboard->text() : std::nullopt;
+}
 
 void TestApp::advance_clock(std::chrono::milliseconds d) {
   const Instant target = platform_->now_ + d;
@@ -98,7 +107,9 @@ QImage TestWindow::image(float scale) {
   return rasterizer.render(window_->scene(), window_->viewport_size(), scale);
 }
 
-const Window::ElementRecord& TestWindow::find(std::string_view id) const {
+const Window::ElementRecord& TestWindow::find(const ElementId& element_id) const {
+  const std::string text = element_id.text();
+  const std::string_view id = text;
   const auto& records = window_->element_records();
   std::vector<std::string> wanted;
   std::size_t start = 0;
@@ -136,10 +147,10 @@ void TestWindow::click_at(Point p, MouseButton button, Modifiers modifiers) {
   settle();
 }
 
-void TestWindow::click(std::string_view id) { click_at(find(id).bounds.center()); }
-void TestWindow::right_click(std::string_view id) { click_at(find(id).bounds.center(), MouseButton::Right); }
-void TestWindow::double_click(std::string_view id) {
-  const Point p = find(id).bounds.center();
+void TestWindow::click(const ElementId& element_id) { click_at(find(element_id).bounds.center()); }
+void TestWindow::right_click(const ElementId& element_id) { click_at(find(element_id).bounds.center(), MouseButton::Right); }
+void TestWindow::double_click(const ElementId& element_id) {
+  const Point p = find(element_id).bounds.center();
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   for (int i = 0; i < 2; ++i) {
     window_->dispatch(MouseDownEvent{MouseButton::Left, p, {}, 1, false});
@@ -147,13 +158,13 @@ void TestWindow::double_click(std::string_view id) {
   }
   settle();
 }
-void TestWindow::hover(std::string_view id) { move_mouse(find(id).bounds.center()); }
+void TestWindow::hover(const ElementId& element_id) { move_mouse(find(element_id).bounds.center()); }
 void TestWindow::move_mouse(Point p) {
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   settle();
 }
-void TestWindow::scroll(std::string_view id, Point delta) {
-  const Point p = find(id).bounds.center();
+void TestWindow::scroll(const ElementId& element_id, Point delta) {
+  const Point p = find(element_id).bounds.center();
   window_->dispatch(MouseMoveEvent{p, std::nullopt, {}});
   window_->dispatch(ScrollWheelEvent{p, {ScrollDelta::Unit::Pixels, delta}, {}});
   settle();
@@ -171,10 +182,29 @@ void TestWindow::press(std::string_view keystrokes) {
   }
 }
 
-Bounds TestWindow::bounds(std::string_view id) const { return find(id).bounds; }
-std::string TestWindow::text(std::string_view id) const { return find(id).shown_text; }
+void TestWindow::type(std::string_view text) {
+  ImeInput input;
+  input.commit = std::string(text);
+  window_->dispatch_ime(input);
+  settle();
+}
 
-bool TestWindow::exists(std::string_view id) const {
+void TestWindow::compose(std::string_view preedit) {
+  ImeInput input;
+  input.preedit = std::string(preedit);
+  const std::size_t end = byte_to_utf16(preedit, preedit.size());
+  input.preedit_selection = Range16{end, end};
+  window_->dispatch_ime(input);
+  settle();
+}
+
+void TestWindow::commit(std::string_view text) { type(text); }
+
+Bounds TestWindow::bounds(const ElementId& element_id) const { return find(element_id).bounds; }
+std::string TestWindow::text(const ElementId& element_id) const { return find(element_id).shown_text; }
+
+bool TestWindow::exists(const ElementId& element_id) const {
+  const std::string id = element_id.text();
   for (const auto& record : window_->element_records()) {
     if (record.id_text == id) return true;
   }

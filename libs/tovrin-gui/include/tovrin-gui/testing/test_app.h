@@ -30,23 +30,34 @@ class TestWindow {
   QImage image(float scale = 1);
   const Scene& scene() const { return window_->scene(); }
 
-  // Input. An id is the last id segment ("close", "tab-3") or a path ("dialog/confirm") and must match
-  // exactly one element of the last frame.
-  void click(std::string_view id);
+  // Input. An id is the last id segment ("close", {"tab", 3}) or a path ("dialog/confirm") and must
+  // match exactly one element of the last frame.
+  void click(const ElementId& id);
   void click_at(Point p, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
-  void double_click(std::string_view id);
-  void right_click(std::string_view id);
-  void hover(std::string_view id);
+  void double_click(const ElementId& id);
+  void right_click(const ElementId& id);
+  void hover(const ElementId& id);
   void move_mouse(Point p);
-  void scroll(std::string_view id, Point delta);
+  void scroll(const ElementId& id, Point delta);
   // "cmd-shift-p" or a sequence "ctrl-x ctrl-s": key-down and key-up for each.
   void press(std::string_view keystrokes);
+  // The test input method: committed text, a composition (caret at its end), its commit.
+  void type(std::string_view text);
+  void compose(std::string_view preedit);
+  void commit(std::string_view text);
 
   // Questions about the last frame.
-  Bounds bounds(std::string_view id) const;
-  std::string text(std::string_view id) const;
-  bool exists(std::string_view id) const;
+  Bounds bounds(const ElementId& id) const;
+  std::string text(const ElementId& id) const;
+  bool exists(const ElementId& id) const;
   std::string focused_id() const;
+  // f(V&, Context<V>&) on the root view.
+  template <class V, class F>
+  void update_root(F&& f) {
+    auto entity = window_->root().template downcast<V>();
+    GUI_ASSERT(entity.has_value(), "the root view has another type");
+    entity->update(app_, std::forward<F>(f));
+  }
   template <class V>
   const V& root() const {
     auto entity = window_->root().template downcast<V>();
@@ -55,7 +66,7 @@ class TestWindow {
   }
 
  private:
-  const Window::ElementRecord& find(std::string_view id) const;
+  const Window::ElementRecord& find(const ElementId& id) const;
   App app_;
   Window* window_;
 };
@@ -89,6 +100,8 @@ class TestApp {
   // The displays the app sees; the first is the primary one. Default: one 1920 × 1080 display whose
   // visible area leaves 25 px at the top.
   void set_displays(std::vector<Display> displays);
+  // The in-memory clipboard's text.
+  std::optional<std::string> clipboard_text() const;
   // Whether App::quit reached the platform.
   bool quit_requested() const;
   // Waits for background work, drains the UI queue, draws dirty windows; repeats until nothing changes.

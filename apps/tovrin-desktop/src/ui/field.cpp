@@ -1,0 +1,114 @@
+#include "ui/field.h"
+
+#include "ui/focus_scroll.h"
+#include "ui/icons.h"
+#include "ui/style.h"
+
+namespace tovrin_desktop::ui {
+
+gui::AnyElement field(gui::SharedString label, gui::AnyElement control, const theme::Palette& palette) {
+  return gui::div()
+      .flex_col()
+      .min_w(gui::px(0))
+      .child(gui::div()
+                 .h(gui::rem(1.25f))
+                 .flex_none()
+                 .truncate()
+                 .text_size(gui::rem(0.75f))
+                 .line_height(gui::rem(1.0625f))
+                 .text_color(palette.text_secondary)
+                 .child(std::move(label)))
+      .child(std::move(control))
+      .into_any();
+}
+
+namespace {
+
+gui::Div hint_line(gui::SharedString text, gui::Rgba color) {
+  gui::Div line = gui::div();
+  line.text_size(gui::rem(0.75f)).line_height(gui::rem(1.0625f)).text_color(color).child(std::move(text));
+  return line;
+}
+
+}  // namespace
+
+gui::AnyElement hint_text(gui::SharedString text, const theme::Palette& palette) {
+  return hint_line(std::move(text), palette.text_secondary).into_any();
+}
+
+gui::AnyElement error_text(gui::SharedString text, const theme::Palette& palette) {
+  return hint_line(std::move(text), palette.danger_text).into_any();
+}
+
+gui::AnyElement check_mark(bool checked, bool emphasis, const theme::Palette& palette) {
+  gui::Div box = gui::div();
+  box.flex().flex_none().items_center().justify_center().size(gui::rem(1)).rounded(gui::rem(0.25f));
+  if (checked) {
+    box.bg(palette.strong).child(IconView(Icon::Check, 12, palette.on_strong));
+  } else {
+    box.bg(palette.surface).border_1().border_color(emphasis ? palette.border_strong : palette.border);
+  }
+  return box.into_any();
+}
+
+gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
+  const theme::Palette palette = theme::Palette::current(app);
+  const bool enabled = !disabled_reason_;
+
+  gui::AnyElement indicator;
+  if (switch_) {
+    gui::Div track = gui::div();
+    track.flex_none()
+        .flex_row()
+        .items_center()
+        .w(gui::rem(2.25f))
+        .h(gui::rem(1.25f))
+        .rounded(gui::rem(0.625f))
+        .px(gui::rem(0.125f))
+        .bg(checked_ ? palette.strong : palette.border_strong)
+        .child(gui::div().size(gui::rem(1)).rounded(gui::rem(0.5f)).bg(palette.surface));
+    if (checked_) track.justify_end();
+    indicator = track.into_any();
+  } else {
+    gui::Div box = gui::div();
+    box.flex_none().child(check_mark(checked_, false, palette));
+    if (large_) box.size(gui::rem(1.125f));
+    indicator = box.into_any();
+  }
+  if (!enabled) {
+    indicator = gui::div().opacity(0.5f).flex_none().child(std::move(indicator)).into_any();
+  }
+
+  gui::Div row = gui::div();
+  row.id(id_)
+      .flex_row()
+      .items_center()
+      .self_start()
+      .max_w(gui::relative(1))
+      .min_h(gui::rem(1.5f))
+      .gap(gui::rem(large_ ? 0.875f : 0.5f))
+      .px(gui::rem(0.25f))
+      .mx(gui::rem(-0.25f))
+      .rounded(gui::rem(0.375f))
+      .text_size(gui::rem(large_ ? 0.875f : 0.8125f))
+      .line_height(gui::rem(1.125f))
+      .font_weight(500)
+      .child(std::move(indicator));
+  if (enabled) {
+    row.text_color(palette.text)
+        .cursor_pointer()
+        .hover([c = palette.hover_background](gui::StyleRefinement s) { return std::move(s).bg(c); })
+        .active([c = palette.pressed_background](gui::StyleRefinement s) { return std::move(s).bg(c); })
+        .track_focus(keyed_focus(id_, window, app))
+        .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
+        .child(FocusProbe{});
+    if (listener_) row.on_click(std::move(*listener_));
+  } else {
+    row.text_color(palette.text_disabled);
+  }
+  row.child(gui::div().min_w(gui::px(0)).child(label_));
+  if (switch_) row.w_full().flex_row_reverse().justify_between();
+  return row.into_any();
+}
+
+}  // namespace tovrin_desktop::ui

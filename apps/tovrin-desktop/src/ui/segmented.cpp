@@ -1,0 +1,92 @@
+#include "ui/segmented.h"
+
+#include "ui/button.h"
+#include "ui/focus_scroll.h"
+
+#include "tovrin-gui/div.h"
+
+namespace tovrin_desktop::ui {
+
+std::optional<std::size_t> segmented_key(const gui::Keystroke& key, std::optional<std::size_t> selected,
+                                         std::size_t count) {
+  if (key.modifiers.any() || count == 0) return std::nullopt;
+  const std::string& k = key.key;
+  if (k == "right" || k == "down") return selected ? (*selected + 1) % count : 0;
+  if (k == "left" || k == "up") return selected ? (*selected + count - 1) % count : count - 1;
+  if (k == "home") return 0;
+  if (k == "end") return count - 1;
+  if ((k == "space" || k == "enter") && !selected) return 0;
+  return std::nullopt;
+}
+
+Segmented& Segmented::equal_width(float pixels) {
+  equal_width_ = true;
+  style_.width = gui::rem(pixels / 16);
+  style_.height = gui::rem(2);
+  style_.padding_top = style_.padding_right = style_.padding_bottom = style_.padding_left = gui::rem(0.1875f);
+  return *this;
+}
+
+gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
+  const theme::Palette palette = theme::Palette::current(app);
+  gui::FocusHandle focus = keyed_focus(id_, window, app);
+  const bool focused = focus.is_focused(window);
+  const std::size_t count = segments_.size();
+
+  gui::Div track = gui::div();
+  track.id(id_)
+      .flex_row()
+      .flex_none()
+      .max_w(gui::relative(1))
+      .self_start()
+      .h(gui::rem(tall_ ? 2.25f : 1.75f))
+      .p(gui::rem(0.125f))
+      .rounded(gui::rem(0.5f))
+      .bg(palette.subtle_background);
+  if (listener_) {
+    track.track_focus(focus)
+        .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
+        .on_key_down([listener = listener_, selected = selected_, count](const gui::KeyDownEvent& e, gui::Window& w,
+                                                                         gui::App& a) {
+          const auto chosen = segmented_key(e.keystroke, selected, count);
+          if (!chosen) return;
+          w.stop_propagation();
+          if (chosen != selected) (*listener)(*chosen, w, a);
+        })
+        .child(FocusProbe{});
+  }
+  for (std::size_t index = 0; index < count; ++index) {
+    Segment& segment = segments_[index];
+    const bool chosen = selected_ == index;
+    gui::Div option = gui::div();
+    option.id(segment.id)
+        .flex_row()
+        .items_center()
+        .justify_center()
+        .h_full()
+        .rounded(gui::rem(0.375f))
+        .text_size(gui::rem(0.75f))
+        .font_weight(500)
+        .text_color(chosen ? palette.text : palette.text_muted);
+    if (chosen) option.bg(palette.surface).shadow(raised_shadow(palette));
+    if (segment.icon) {
+      option.w(gui::rem(1.75f)).flex_none().child(IconView(*segment.icon, 14));
+    } else {
+      option.px(gui::rem(0.625f)).min_w(gui::px(0)).child(gui::div().truncate().child(segment.label));
+      if (equal_width_) option.flex_1();
+    }
+    (void)focused;
+    if (listener_ && !chosen) {
+      option.cursor_pointer()
+          .hover([c = palette.text](gui::StyleRefinement s) { return std::move(s).text_color(c); })
+          .on_click([listener = listener_, index](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+            (*listener)(index, w, a);
+          });
+    }
+    track.child(std::move(option));
+  }
+  track.refinement().refine(style_);
+  return track.into_any();
+}
+
+}  // namespace tovrin_desktop::ui

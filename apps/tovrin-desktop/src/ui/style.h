@@ -1,0 +1,49 @@
+#pragma once
+
+// The kit's shared look: focus ring, surface shadows, colour blending, the focus actions and the
+// tooltip view with its builder.
+
+#include "theme.h"
+
+#include "tovrin-gui/action.h"
+#include "tovrin-gui/element.h"
+#include "tovrin-gui/style.h"
+#include "tovrin-gui/window.h"
+
+#include <functional>
+#include <vector>
+
+namespace tovrin_desktop::ui {
+
+GUI_UNIT_ACTIONS(ui, FocusNext, FocusPrevious)
+
+// A ring of `width` px just inside the element's edge; adds no size.
+std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width);
+// The kit's focus ring: 2 px in the palette's focus colour.
+std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette);
+std::vector<gui::BoxShadow> raised_shadow(const theme::Palette& palette);
+std::vector<gui::BoxShadow> floating_shadow(const theme::Palette& palette);
+
+// a + (b − a) × t per channel, alpha included.
+gui::Rgba mix(gui::Rgba a, gui::Rgba b, float t);
+
+struct Hsla {
+  float h = 0, s = 0, l = 0, a = 0;
+};
+Hsla to_hsla(gui::Rgba color);
+
+// The bubble a control's hint shows in.
+struct Tooltip {
+  gui::SharedString text;
+  gui::AnyElement render(gui::Window& window, gui::Context<Tooltip>& cx);
+};
+
+// Makes a fresh `Tooltip` each time it is called: what an element's tooltip slot holds.
+using TooltipBuilder = std::function<gui::AnyView(gui::Window&, gui::App&)>;
+TooltipBuilder tip(gui::SharedString text);
+
+// Moves focus forward (or back) until it lies inside `container`; focuses the container itself
+// when the walk finds nothing inside it.
+void focus_inside(const gui::FocusHandle& container, bool backward, gui::Window& window, gui::App& app);
+
+}  // namespace tovrin_desktop::ui

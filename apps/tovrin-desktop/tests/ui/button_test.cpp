@@ -1,0 +1,211 @@
+#include "ui/button.h"
+
+#include "kit_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovrin_desktop::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::KitTest;
+
+struct GuardScene {
+  float offset = 0;
+  std::string key = "request-1";
+  bool shown = true;
+  std::vector<std::string> runs;
+};
+
+gui::AnyElement guarded(GuardScene& scene) {
+  gui::Div column = gui::div();
+  column.flex_col().pt(gui::px(scene.offset));
+  if (scene.shown) {
+    column.child(Button("allow", "허용")
+                     .deliberate(gui::SharedString(scene.key))
+                     .on_click([&scene](const gui::ClickEvent&, gui::Window&, gui::App&) { scene.runs.push_back("click"); })
+                     .on_missed([&scene](const gui::ClickEvent&, gui::Window&, gui::App&) { scene.runs.push_back("missed"); }));
+  }
+  return column.into_any();
+}
+
+TEST(DeliberateGuard, RefusesClicksUntilTheButtonHasStoodStill) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds wait;
+    float move_by;          // moved before the wait
+    bool change_key;        // key changed before the wait
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"fresh", 100ms, 0, false, "missed"},
+      {"stood", 600ms, 0, false, "click"},
+      {"moved 1 px keeps its time", 0ms, 1, false, "click"},
+      {"moved 2 px restarts", 0ms, 2, false, "missed"},
+      {"new key restarts", 0ms, 0, true, "missed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTest kit;
+    GuardScene scene;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+    if (c.move_by != 0 || c.change_key) {
+      kit.advance(600ms);
+      scene.offset += c.move_by;
+      if (c.change_key) scene.key = "request-2";
+      w.window().refresh();
+      w.settle();
+    }
+    kit.advance(c.wait);
+    w.click("allow");
+    ASSERT_EQ(scene.runs.size(), 1u);
+    EXPECT_EQ(scene.runs[0], c.expected);
+  }
+}
+
+TEST(DeliberateGuard, RefusesADoubleClickAndAMoveBetweenPressAndRelease) {
+  KitTest kit;
+  GuardScene scene;
+  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+  kit.advance(600ms);
+  w.double_click("allow");
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"click", "missed"}));
+
+  // Pressed after standing still, then the card moves the button before the release.
+  scene.runs.clear();
+  kit.advance(600ms);
+  const gui::Point centre = w.bounds("allow").center();
+  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, false});
+  scene.offset += 4;
+  w.window().refresh();
+  w.settle();
+  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre + gui::Point{0, 4}, {}, 1});
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+}
+
+TEST(DeliberateGuard, TheWindowActivatingPressNeverQualifies) {
+  KitTest kit;
+  GuardScene scene;
+  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+  kit.advance(600ms);
+  const gui::Point centre = w.bounds("allow").center();
+  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, true});
+  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre, {}, 1});
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+}
+
+TEST(DeliberateGuard, AKeyboardClickIsAlwaysTaken) {
+  KitTest kit;
+  GuardScene scene;
+  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+  w.window().focus_next();
+  w.settle();
+  w.press("enter");
+  w.press("space");
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"click", "click"}));
+}
+
+TEST(DeliberateGuard, AButtonThatWasNotDrawnStartsOver) {
+  KitTest kit;
+  GuardScene scene;
+  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+  kit.advance(600ms);
+  scene.shown = false;
+  w.window().refresh();
+  w.settle();
+  scene.shown = true;
+  w.window().refresh();
+  w.settle();
+  kit.advance(100ms);
+  w.click("allow");
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+}
+
+TEST(Button, RunsEveryHandlerInOrderAndOnlyTheLastMissedHandler) {
+  KitTest kit;
+  std::vector<std::string> runs;
+  const auto record = [&](const char* what) {
+    return [&runs, what](const gui::ClickEvent&, gui::Window&, gui::App&) { runs.push_back(what); };
+  };
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    gui::Div column = gui::div();
+    column.flex_col()
+        .child(Button("save", "저장").on_click(record("first")).on_click(record("second")).on_click(record("third")))
+        .child(Button("guarded", "확인")
+                   .deliberate("k")
+                   .on_click(record("guarded"))
+                   .on_missed(record("missed-1"))
+                   .on_missed(record("missed-2")))
+        .child(Button("off", "끄기").disabled().on_click(record("disabled")).on_missed(record("disabled-missed")));
+    return column.into_any();
+  });
+  w.click("save");
+  w.click("guarded");
+  w.click("off");
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "second", "third", "missed-2"}));
+}
+
+TEST(Button, SizesKindsAndSpecialLayouts) {
+  Button icon = Button::icon_only("icon-refresh", Icon::Refresh, "새로고침");
+  EXPECT_EQ(icon.kind(), ButtonKind::Ghost);
+  EXPECT_EQ(icon.size(), ButtonSize::IconMedium);
+  ASSERT_TRUE(icon.tooltip());
+  EXPECT_EQ(icon.tooltip()->view(), "새로고침");
+  icon.size(ButtonSize::Small);
+  EXPECT_EQ(icon.size(), ButtonSize::IconMedium);
+  Button field = Button::field("model", "모델", "Opus");
+  field.size(ButtonSize::Large);
+  EXPECT_EQ(field.size(), ButtonSize::Field);
+  Button plain("plain", "보통");
+  plain.size(ButtonSize::Small);
+  EXPECT_EQ(plain.size(), ButtonSize::Small);
+
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    gui::Div row = gui::div();
+    row.flex_row()
+        .items_start()
+        .child(Button::icon_only("icon-refresh", Icon::Refresh, "새로고침"))
+        .child(Button("tall", "높이").h(gui::px(50)))
+        .child(Button::field("model", "모델", "Opus").w(gui::px(200)));
+    return row.into_any();
+  });
+  EXPECT_EQ(w.bounds("icon-refresh").size, (gui::Size{28, 28}));
+  EXPECT_EQ(w.text("icon-refresh"), "");
+  EXPECT_EQ(w.bounds("tall").size.height, 50);
+  EXPECT_EQ(w.text("model"), "Opus");
+  EXPECT_EQ(w.bounds("model").size.height, 36);
+}
+
+TEST(Button, TabSkipsDisabledButtonsAndThoseOutOfTheTabOrder) {
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    gui::Div row = gui::div();
+    row.flex_row()
+        .child(Button("one", "하나"))
+        .child(Button("two", "둘").disabled())
+        .child(Button("three", "셋").tab_stop(false))
+        .child(Button("four", "넷"));
+    return row.into_any();
+  });
+  w.window().focus_next();
+  w.settle();
+  EXPECT_EQ(w.focused_id(), "one");
+  w.window().focus_next();
+  w.settle();
+  EXPECT_EQ(w.focused_id(), "four");
+}
+
+TEST(ButtonColors, KindsFollowThePalette) {
+  const theme::Palette dark = theme::Palette::dark();
+  EXPECT_EQ(button_colors(ButtonKind::Brand, dark).base, dark.brand);
+  EXPECT_EQ(button_colors(ButtonKind::Ghost, dark).base.a, 0);
+  EXPECT_EQ(button_colors(ButtonKind::Outline, dark).border, std::optional(dark.border));
+  EXPECT_EQ(button_colors(ButtonKind::Critical, dark).hover, mix(dark.critical, gui::Rgba::black(), 0.1f));
+}
+
+}  // namespace
+}  // namespace tovrin_desktop::ui

@@ -1,0 +1,81 @@
+#include "ui/icons.h"
+
+#include "kit_fixture.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace tovrin_desktop::ui {
+namespace {
+
+TEST(Assets, LoadsEveryGroupAndNothingElse) {
+  const Assets assets;
+  struct Case {
+    const char* path;
+    bool found;
+  };
+  const Case cases[] = {
+      {"icons/check.svg", true},          {"icons/nope.svg", false},
+      {"brands/claude.png", true},        {"brands/claude.svg", false},
+      {"file-icons/rust.svg", true},      {"file-icons/folder.svg", true},
+      {"file-icons/folder-src-open.svg", true}, {"file-icons/unknown.svg", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(assets.find(c.path).has_value(), c.found);
+    EXPECT_EQ(assets.load(c.path).has_value(), c.found);
+  }
+  EXPECT_TRUE(assets.find("brands/claude.png")->starts_with("\x89PNG"));
+}
+
+TEST(Assets, ListsByPrefixInGroupOrder) {
+  const Assets assets;
+  EXPECT_EQ(assets.list("").size(), 215u);
+  EXPECT_EQ(assets.list("icons/").size(), 56u);
+  EXPECT_EQ(assets.list("brands/").size(), 8u);
+  // By byte prefix: "file-icons/folder.svg" is not under "folder-", its open drawing is.
+  EXPECT_EQ(assets.list("file-icons/folder-").size(), 57u);
+  const auto all = assets.list("");
+  EXPECT_EQ(all.front(), "icons/alert.svg");
+  EXPECT_EQ(all[56], "brands/codex.png");
+  EXPECT_EQ(all.back(), "file-icons/folder-vscode-open.svg");
+  EXPECT_EQ(icon_path(Icon::X), "icons/x.svg");
+  EXPECT_EQ(icon_path(Icon::GitPr), "icons/git-pr.svg");
+  EXPECT_EQ(FolderIcon{17}.path(false), "file-icons/folder.svg");
+  EXPECT_EQ(FolderIcon{17}.path(true), "file-icons/folder-open.svg");
+  EXPECT_EQ(FileIcon{0}.path(), "file-icons/astro.svg");
+}
+
+TEST(Assets, EveryDrawingDecodes) {
+  const Assets assets;
+  for (const auto& path : assets.list("")) {
+    SCOPED_TRACE(path);
+    const auto bytes = *assets.find(path);
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
+                                   path.ends_with(".png") ? "PNG" : "SVG"));
+  }
+}
+
+TEST(IconView, TakesTheSurroundingTextColourAndItsSize) {
+  testing::KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div().id("red").text_color(gui::rgb(0xFF0000)).child(IconView(Icon::Check, 12)).into_any();
+  });
+  const QImage image = w.image();
+  const gui::Bounds b = w.bounds("red");
+  EXPECT_EQ(b.size.height, 12);
+  bool red = false;
+  for (int x = static_cast<int>(b.left()); x < b.left() + 12; ++x) {
+    for (int y = static_cast<int>(b.top()); y < b.top() + 12; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 80 && c.blue() < 80) red = true;
+    }
+  }
+  EXPECT_TRUE(red);
+}
+
+}  // namespace
+}  // namespace tovrin_desktop::ui

@@ -1,0 +1,41 @@
+#include "kit_fixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace tovrin_desktop::ui::testing {
+
+gui::AnyElement Stage::render(gui::Window& window, gui::Context<Stage>& cx) {
+  return gui::div().id("stage").flex_col().size_full().p(gui::px(8)).child((*build)(window, cx)).into_any();
+}
+
+gui::AppOptions kit_options() {
+  gui::AppOptions options;
+  options.assets = std::make_shared<Assets>();
+  return options;
+}
+
+KitTest::KitTest() : app_(std::make_unique<gui::test::TestApp>(kit_options())) {}
+
+gui::test::TestWindow KitTest::open(Build build, gui::Size size) {
+  auto shared = std::make_shared<Build>(std::move(build));
+  // Shown and active, as the guarded buttons need an active window.
+  gui::WindowOptions options;
+  options.bounds.bounds = {{0, 0}, size};
+  options.show = true;
+  gui::App& app = app_->app();
+  auto handle = app.open_window<Stage>(options, [&](gui::Window&, gui::App& a) {
+    return a.new_entity<Stage>([&] { return Stage{shared}; });
+  });
+  gui::test::TestWindow window(app, handle->window(app));
+  if (auto* widget = dynamic_cast<QWidget*>(window.window().host())) {
+    widget->show();
+    QApplication::setActiveWindow(widget);
+  }
+  QCoreApplication::processEvents();
+  window.window().refresh();
+  window.settle();
+  return window;
+}
+
+}  // namespace tovrin_desktop::ui::testing

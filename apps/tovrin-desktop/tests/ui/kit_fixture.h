@@ -1,0 +1,37 @@
+#pragma once
+
+// A test app with the kit's assets and a view made of whatever a test builds each frame.
+
+#include "ui/icons.h"
+
+#include "tovrin-gui/div.h"
+#include "tovrin-gui/testing/test_app.h"
+
+#include <functional>
+#include <memory>
+
+namespace tovrin_desktop::ui::testing {
+
+using Build = std::function<gui::AnyElement(gui::Window&, gui::App&)>;
+
+// The root view: renders `build` into a full-size column each frame.
+struct Stage {
+  std::shared_ptr<Build> build;
+  gui::AnyElement render(gui::Window& window, gui::Context<Stage>& cx);
+};
+
+gui::AppOptions kit_options();
+
+class KitTest {
+ public:
+  KitTest();
+  gui::test::TestApp& app() { return *app_; }
+  // Opens a window drawing `build` every frame.
+  gui::test::TestWindow open(Build build, gui::Size size = {480, 360});
+  void advance(std::chrono::milliseconds d) { app_->advance_clock(d); }
+
+ private:
+  std::unique_ptr<gui::test::TestApp> app_;
+};
+
+}  // namespace tovrin_desktop::ui::testing
