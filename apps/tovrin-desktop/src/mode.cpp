@@ -1,6 +1,6 @@
 #include "mode.h"
 
-#include "utf8.h"
+#include "tovrin-base/text.h"
 
 #include <string_view>
 
@@ -9,7 +9,7 @@ namespace tovrin_desktop::mode {
 Mode choose(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return Application{};
   const std::string& first = arguments[0];
-  if (!is_valid_utf8(first)) return Application{first};
+  if (!tovrin_base::is_valid_utf8(first)) return Application{first};
 
   const auto second = [&]() -> std::optional<std::string> {
     if (arguments.size() < 2) return std::nullopt;

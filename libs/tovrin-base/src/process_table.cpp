@@ -7,7 +7,7 @@ namespace tovrin_base {
 
 bool is_same_process(const ProcessInfo& remembered) {
   const std::optional<ProcessInfo> current = read_process(remembered.pid);
-  return current && current->start_ticks == remembered.start_ticks;
+  return current && current->start_ticks == remembered.start_ticks && !current->zombie;
 }
 
 }  // namespace tovrin_base

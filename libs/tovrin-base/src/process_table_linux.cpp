@@ -67,6 +67,7 @@ std::optional<ProcessInfo> parse_stat(std::string_view text) {
     if (word.empty()) break;
     bool ok = true;
     switch (field) {
+      case 3: info.zombie = word == "Z" || word == "X"; break;   // X: dead, about to vanish
       case 4: ok = parse_number(word, info.parent_pid); break;
       case 5: ok = parse_number(word, info.process_group); break;
       case 6: ok = parse_number(word, info.session_id); break;

@@ -6,6 +6,7 @@
 #include "tovrin-base/process_table.h"
 
 #include <libproc.h>
+#include <sys/proc.h>
 #include <sys/proc_info.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ std::optional<ProcessInfo> read_process(std::int32_t pid) {
       .session_id = static_cast<std::int32_t>(session),
       .start_ticks = static_cast<std::uint64_t>(bsd.pbi_start_tvsec) * 1'000'000u +
                      static_cast<std::uint64_t>(bsd.pbi_start_tvusec),
+      .zombie = bsd.pbi_status == SZOMB,
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 namespace tovrin_test {
 
@@ -49,10 +50,18 @@ void WaitingChild::release() { end(false); }
 
 void WaitingChild::kill() { end(true); }
 
+void WaitingChild::exit_unreaped() {
+  if (pid_ <= 0 || release_ < 0) return;
+  ::close(std::exchange(release_, -1));
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
 void WaitingChild::end(bool by_signal) {
   if (pid_ <= 0) return;
   if (by_signal) ::kill(pid_, SIGKILL);
-  ::close(release_);
+  if (release_ >= 0) ::close(std::exchange(release_, -1));
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

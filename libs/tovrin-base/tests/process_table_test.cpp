@@ -103,6 +103,27 @@ TEST(ProcessTable, EndedProcessIsGone) {
             processes.end());
 }
 
+TEST(ProcessTable, ZombieIsListedAsEndedAndNoLongerTheSameProcess) {
+  tovrin_test::WaitingChild child(arrange(Placement::OwnSession));
+  const std::optional<ProcessInfo> remembered = read_process(child.pid());
+  ASSERT_TRUE(remembered);
+  EXPECT_FALSE(remembered->zombie);
+  EXPECT_TRUE(is_same_process(*remembered));
+
+  child.exit_unreaped();
+  const std::optional<ProcessInfo> zombie = read_process(child.pid());
+  ASSERT_TRUE(zombie);                            // not reaped: its pid and session stay taken
+  EXPECT_TRUE(zombie->zombie);
+  EXPECT_EQ(zombie->start_ticks, remembered->start_ticks);
+  EXPECT_EQ(zombie->session_id, child.pid());
+  EXPECT_FALSE(is_same_process(*remembered));
+  const std::vector<ProcessInfo> processes = list_processes();
+  const auto found =
+      std::find_if(processes.begin(), processes.end(), [&](const ProcessInfo& p) { return p.pid == child.pid(); });
+  ASSERT_NE(found, processes.end());
+  EXPECT_TRUE(found->zombie);
+}
+
 TEST(ProcessTable, NonsensePidsAreNoProcess) {
   for (const std::int32_t pid : {0, -1, -12345, 2147483647}) {
     SCOPED_TRACE(pid);

@@ -16,6 +16,9 @@
 //                    a member (never the app's own session, never session 1)
 //   members          live processes of the known sessions, and live descendants of the root and
 //                    of members, whatever their session
+// Zombies are never members: they have ended, no signal reaches them, and where the process that
+// adopts orphans never reaps they stay for good, so counting them would hold `end` for its whole
+// second. A zombie's session is still learnt, since live processes may remain in it.
 // A session is learnt while the process that started it is still a descendant, so that after it
 // is re-parented to init it is still reached through its session. Every membership and every
 // signal is tied to a start time, so a reused pid is never taken for a member.
@@ -69,7 +72,7 @@ bool is_foreign_session(std::int32_t sid, std::int32_t own) { return sid > 0 && 
 
 std::optional<std::uint64_t> start_time(std::int32_t pid) {
   const auto info = tovrin_base::read_process(pid);
-  if (!info) return std::nullopt;
+  if (!info || info->zombie) return std::nullopt;
   return info->start_ticks;
 }
 
@@ -127,7 +130,8 @@ std::vector<Member> Tree::members() {
     const Snapshot snapshot;
     std::vector<Member> members;
     for (const ProcessInfo& info : snapshot.all()) {
-      if (info.pid == root_ || info.session_id <= 0 || !is_known(sessions_, info.session_id)) continue;
+      if (info.pid == root_ || info.zombie || info.session_id <= 0 || !is_known(sessions_, info.session_id))
+        continue;
       members.push_back(Member{.start = info.start_ticks, .pid = info.pid});
     }
 
@@ -145,6 +149,7 @@ std::vector<Member> Tree::members() {
       const ProcessInfo* info = snapshot.find(pid);
       if (info == nullptr) continue;
       if (is_foreign_session(info->session_id, own) && !is_known(sessions_, info->session_id)) learn(info->session_id);
+      if (info->zombie) continue;                 // ended, and its children went to a reaper
       const Member member{.start = info->start_ticks, .pid = pid};
       if (std::find(members.begin(), members.end(), member) != members.end()) continue;
       members.push_back(member);
@@ -173,7 +178,7 @@ void Tree::observe() {
   sweep();
   std::vector<std::int32_t> live;
   for (const ProcessInfo& info : tovrin_base::list_processes())
-    if (info.session_id > 0) live.push_back(info.session_id);
+    if (info.session_id > 0 && !info.zombie) live.push_back(info.session_id);
   std::erase_if(sessions_, [&](const Session& session) {
     return session.sid != root_ && std::find(live.begin(), live.end(), session.sid) == live.end();
   });

@@ -147,21 +147,6 @@ Result<void> Child::kill() {
   return {};
 }
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() { reset(); }
-
-void FileDescriptor::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 Result<void> Master::resize(std::uint16_t rows, std::uint16_t cols) const {
   winsize size{.ws_row = rows, .ws_col = cols, .ws_xpixel = 0, .ws_ypixel = 0};
   if (::ioctl(fd_.get(), TIOCSWINSZ, &size) != 0) return std::unexpected(Error::io("resize", errno));

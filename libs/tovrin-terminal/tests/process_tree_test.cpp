@@ -1,6 +1,8 @@
 #include "tovrin-terminal/process_tree.h"
 
 #include "support/child_fixture.h"
+#include "tovrin-base/process_table.h"
+#include "tovrin-test/waiting_child.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace tovrin_terminal::process_tree {
@@ -112,6 +115,30 @@ TEST(ProcessTree, EndKillsADescendantThatLeftTheTreeAfterItWasLearnt) {
   ASSERT_TRUE(test::is_running(daemon_pid));
   tree.end();
   EXPECT_TRUE(test::was_killed(daemon_pid, test::Reaper::ThisProcess));
+}
+
+TEST(ProcessTree, AZombieIsNoMember) {
+  // A root whose child has exited and that never reaps it, as an orphan stays under a reaper
+  // that does not reap.
+  tovrin_test::WaitingChild root([] {
+    if (::setsid() < 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    return child > 0;
+  });
+  const auto below = children(root.pid());
+  ASSERT_EQ(below.size(), 1u);
+  const pid_t zombie = below.front();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  std::optional<tovrin_base::ProcessInfo> info;
+  while ((info = tovrin_base::read_process(zombie)) && !info->zombie && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(info && info->zombie);
+
+  Tree tree(root.pid());
+  EXPECT_FALSE(start_time(zombie));
+  EXPECT_FALSE(has_member(tree.members(), zombie));
+  EXPECT_TRUE(tree.members().empty());
 }
 
 TEST(ProcessTree, ObserveForgetsSessionsWithNoProcessLeft) {

@@ -1,9 +1,8 @@
 #include "session_state/state.h"
 
-#include "utf8.h"
-
 #include "tovrin-agent/session_json.h"
 #include "tovrin-base/json/record.h"
+#include "tovrin-base/text.h"
 
 #include <algorithm>
 
@@ -72,7 +71,7 @@ bool StoredPath::slice_contains(std::span<const StoredPath> list, const fs::path
 }
 
 PathEncoding path_encoding(const StoredPath& path) {
-  return is_valid_utf8(path.path().native()) ? PathEncoding::Text : PathEncoding::Native;
+  return tovrin_base::is_valid_utf8(path.path().native()) ? PathEncoding::Text : PathEncoding::Native;
 }
 
 SavedBot SavedBot::new_(fs::path project, std::string slug, std::string name) {

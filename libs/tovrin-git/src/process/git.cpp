@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -131,20 +132,7 @@ void move_to(int from, int to, int report) {
 
 }  // namespace
 
-// ---- FileDescriptor, Command, GitOutput ----------------------------------------------------
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void FileDescriptor::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+// ---- Command, GitOutput ------------------------------------------------------------------
 
 void Command::set_environment(std::string name, std::string value) {
   environment_.emplace_back(std::move(name), std::move(value));
@@ -247,6 +235,17 @@ void Child::reap() {
 
 namespace {
 
+// Whether a member of the process group still runs. Killed members that were orphaned stay
+// zombies of whoever adopted them, for good where that never reaps; they keep the group's id
+// taken and the group kill succeeding, but there is nothing left of them to end. A listing that
+// cannot be read counts as a live member, so the kill goes on until its deadline.
+bool has_live_member(pid_t group) {
+  const std::vector<tovrin_base::ProcessInfo> processes = tovrin_base::list_processes();
+  return processes.empty() || std::any_of(processes.begin(), processes.end(), [group](const auto& process) {
+           return process.process_group == group && !process.zombie;
+         });
+}
+
 void kill_group(Child& child) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
@@ -260,7 +259,10 @@ void kill_group(Child& child) {
       if (!exited) break;
     }
     child.wait_for_exit(1);
-    if (child.reaped()) ::usleep(1000);
+    if (child.reaped()) {
+      if (!has_live_member(child.pid())) break;
+      ::usleep(1000);
+    }
   }
 }
 
@@ -285,7 +287,7 @@ void ProcessTree::end_session(Child& child) {
       if (processes.empty()) break;
       std::vector<tovrin_base::ProcessInfo> members;
       for (const tovrin_base::ProcessInfo& process : processes) {
-        if (process.pid != session && process.session_id == session) members.push_back(process);
+        if (process.pid != session && process.session_id == session && !process.zombie) members.push_back(process);
       }
       if (members.empty() || std::chrono::steady_clock::now() >= deadline) break;
       for (const tovrin_base::ProcessInfo& member : members) {

@@ -1,6 +1,7 @@
 #include "tovrin-git/process/git.h"
 
 #include "support/temp_repository.h"
+#include "tovrin-base/process_table.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -56,12 +56,8 @@ pid_t wait_for_pid_file(const std::filesystem::path& file) {
 // A killed grandchild is handed to the system's reaper, so it may linger as a zombie for a
 // moment: ended either way.
 bool has_ended(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  const auto info = tovrin_base::read_process(pid);
+  return !info || info->zombie;
 }
 
 class GitRunner : public testing::Test {

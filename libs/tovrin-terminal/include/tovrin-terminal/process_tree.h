@@ -15,7 +15,7 @@ namespace tovrin_terminal::process_tree {
 // to an unrelated process is never signalled.
 //
 // Start times are the process table's (`tovrin_base::ProcessInfo::start_ticks`): compared only for
-// equality. A process is alive when the table has it.
+// equality. A process is alive when the table has it and it is no zombie (ended, not reaped yet).
 //
 // Used by the thread of its owner only; no locks. `members`, `sweep`, `end` and the once-a-second
 // part of `observe` list the system's processes (a scan of /proc on Linux, some milliseconds);

@@ -4,6 +4,7 @@
 // started on the slave as the leader of a new session with the slave as its controlling terminal,
 // and the child's handle. Plain system calls (openpty, fork, setsid, TIOCSCTTY, execve).
 
+#include "tovrin-base/file_descriptor.h"
 #include "tovrin-terminal/error.h"
 
 #include <sys/types.h>
@@ -77,21 +78,7 @@ class Child {
   std::optional<ExitStatus> status_;
 };
 
-// A file descriptor owned by one value.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  ~FileDescriptor();
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+using FileDescriptor = tovrin_base::FileDescriptor;
 
 // The master side of a pseudo-terminal.
 class Master {

@@ -1,12 +1,12 @@
 #include "child_fixture.h"
 
+#include "tovrin-base/process_table.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
-
-#include <fstream>
 
 namespace tovrin_terminal::test {
 
@@ -38,12 +38,8 @@ std::optional<int> reap(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 bool is_running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return ::kill(pid, 0) == 0;
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  const auto info = tovrin_base::read_process(pid);
+  return info && !info->zombie;
 }
 
 testing::AssertionResult was_killed(pid_t pid, Reaper reaper) {

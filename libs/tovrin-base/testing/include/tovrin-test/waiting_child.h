@@ -24,6 +24,9 @@ class WaitingChild {
   void release();
   // Ends the child with SIGKILL and reaps it.
   void kill();
+  // Lets the child exit and returns once it has, without reaping it: it stays a zombie until
+  // `release`, `kill` or the destructor reaps it.
+  void exit_unreaped();
 
  private:
   void end(bool by_signal);

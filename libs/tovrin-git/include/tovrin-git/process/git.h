@@ -2,6 +2,7 @@
 
 #include "tovrin-git/cancellation.h"
 #include "tovrin-git/error.h"
+#include "tovrin-base/file_descriptor.h"
 
 #include <sys/types.h>
 
@@ -61,24 +62,7 @@ struct GitOutput {
   [[nodiscard]] Result<std::string> checked(std::string_view operation) const&;
 };
 
-// An owned file descriptor, closed when destroyed.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+using FileDescriptor = tovrin_base::FileDescriptor;
 
 // A git process described, not started: what Git::command builds. Extra environment set on the
 // description survives the removals the runner makes, which is how network runs and runs
@@ -141,11 +125,11 @@ class Child {
 // Ending a started child together with the processes it started.
 class ProcessTree {
  public:
-  // SIGKILL to the child's process group until none is left (at most 1 s), then to the child,
-  // then reaps it.
+  // SIGKILL to the child's process group until none is left that still runs (zombies have
+  // ended; at most 1 s), then to the child, then reaps it.
   static void cancel(Child& child);
   // For a child that leads a session of its own: the group kill above, then every other process
-  // of the session (in other process groups too) until none is left or 1 s has passed, then
+  // of the session (in other process groups too) until none but zombies is left or 1 s has passed, then
   // cancel(). Blocks for at most about 2 s plus the reaping.
   static void end_session(Child& child);
 };
