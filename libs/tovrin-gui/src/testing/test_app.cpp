@@ -249,6 +249,12 @@ void TestWindow::press(std::string_view keystrokes) {
   }
 }
 
+const A11yNode& TestWindow::a11y(const ElementId& id) const {
+  const A11yNode* node = window_->a11y_tree().find(find(id).global_id);
+  if (!node) throw std::runtime_error("element \"" + id.text() + "\" has no accessibility node");
+  return *node;
+}
+
 void TestWindow::drag(const ElementId& from, const ElementId& to) {
   const Point start = find(from).bounds.center();
   const Point end = find(to).bounds.center();
