@@ -86,14 +86,12 @@ WindowBounds Window::bounds() const {
 }
 
 Subscription Window::add_window_observer(unsigned char event, App& app, std::move_only_function<void(Window&, App&)> f) {
-  const std::uint64_t id = app_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::WindowEvent;
   listener.window = id_;
   listener.window_event = event;
   listener.on_window = std::move(f);
-  app_->listeners_.emplace(id, std::move(listener));
-  return Subscription(app.weak_state(), id);
+  return Subscription(app.weak_state(), app_->add_listener(std::move(listener)));
 }
 Subscription Window::observe_bounds(App& app, std::move_only_function<void(Window&, App&)> f) {
   return add_window_observer(0, app, std::move(f));
@@ -1246,15 +1244,13 @@ void Window::focus_changed(std::optional<FocusId> before, const detail::FrameSta
 
 Subscription Window::add_focus_observer(FocusId handle, unsigned char kind, App& app,
                                         std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f) {
-  const std::uint64_t id = app_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Focus;
   listener.window = id_;
   listener.focus_handle = handle;
   listener.focus_kind = kind;
   listener.focus = std::move(f);
-  app_->listeners_.emplace(id, std::move(listener));
-  return Subscription(app.weak_state(), id);
+  return Subscription(app.weak_state(), app_->add_listener(std::move(listener)));
 }
 
 Subscription Window::on_focus_in(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f) {
