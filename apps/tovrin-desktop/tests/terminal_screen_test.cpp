@@ -1,8 +1,9 @@
 // The terminal screen view on its own: the test holds the PTY side of the command channel and
 // reads what the view sends; output is fed in as the pane would.
-#include "terminal/clipboard.h"
+#include "tovrin-gui/platform_services.h"
 #include "terminal/terminal_screen.h"
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/testing/test_app.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_F(ScreenTest, CmdCCopiesASelectionAndOtherwiseInterrupts) {
   EXPECT_EQ(view().selection(), (Selection{{0, 0}, {0, 5}}));
   window_.press("cmd-c");
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(clipboard::read_text(cx_.app()), "hello");
+  EXPECT_EQ(cx_.clipboard_text(), "hello");
 }
 
 TEST_F(ScreenTest, DraggingSelectsInReadingOrderAndSnapsToWideCharacters) {
@@ -230,7 +231,7 @@ TEST_F(ScreenTest, TypingReturnsToTheLiveScreenAndClearsTheSelection) {
 }
 
 TEST_F(ScreenTest, PasteIsBracketedWhenTheChildAsks) {
-  clipboard::write_text(cx_.app(), "a\x1b" "b\nc");
+  cx_.app().write_to_clipboard(gui::ClipboardItem::text("a\x1b" "b\nc"));
   window_.press("cmd-v");
   EXPECT_EQ(sent(), "a\x1b" "b\nc");
   feed("\x1b[?2004h");
@@ -253,6 +254,27 @@ TEST_F(ScreenTest, CompositionIsShownThenSentWhenAbandonedOrCommitted) {
   });
   EXPECT_TRUE(view().marked().empty());
   EXPECT_EQ(sent(), "한\r");
+}
+
+TEST_F(ScreenTest, TheInputMethodComposesAtTheCursorAndCommitsToTheChild) {
+  feed("$ ");
+  window_.compose("ㅎ");
+  EXPECT_EQ(view().marked(), "ㅎ");
+  ASSERT_NE(window_.window().input_handler(), nullptr);
+  EXPECT_EQ(window_.window().input_handler()->marked_text_range(), (gui::Range16{0, 1}));
+  gui::Range16 actual;
+  EXPECT_EQ(window_.window().input_handler()->text_for_range({0, 9}, &actual), "ㅎ");
+  EXPECT_EQ(actual, (gui::Range16{0, 1}));
+  EXPECT_EQ(sent(), "");
+  window_.commit("한");
+  EXPECT_TRUE(view().marked().empty());
+  EXPECT_EQ(sent(), "한");
+  // Printable keys type through the input method; named keys are sent by the key handler only.
+  window_.press("a");
+  window_.press("enter");
+  EXPECT_EQ(sent(), "a\r");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.disconnect(scx); });
+  EXPECT_FALSE(window_.window().input_handler() && window_.window().input_handler()->accepts_text_input());
 }
 
 TEST_F(ScreenTest, ClearErasesUnlessTheAlternateScreenIsShown) {
@@ -281,7 +303,7 @@ TEST_F(ScreenTest, ADisconnectedScreenSendsNothingButStillCopies) {
   EXPECT_EQ(sent(), "");
   // With nothing selected a copy takes the whole visible screen.
   window_.press("cmd-c");
-  EXPECT_EQ(clipboard::read_text(cx_.app()), "first\nsecond" + std::string(30, '\n'));   // 32 rows
+  EXPECT_EQ(cx_.clipboard_text(), "first\nsecond" + std::string(30, '\n'));   // 32 rows
 }
 
 TEST_F(ScreenTest, ASendToAThreadThatHasGoneDisconnects) {
