@@ -2,6 +2,7 @@
 // a small shell script that reports, in hex, the bytes it receives. Every wait is for something
 // seen on the screen or in the title.
 #include "localization.h"
+#include "startup.h"
 #include "tovrin-gui/platform_services.h"
 #include "terminal/terminal_pane.h"
 
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -222,6 +224,33 @@ TEST_F(PaneTest, Screenshot) {
   EXPECT_EQ(corner.name(), QString("#16171b"));
   if (const char* path = std::getenv("TOVRIN_TERMINAL_SCREENSHOT")) {
     EXPECT_TRUE(image.save(path));
+  }
+}
+
+TEST(TerminalPreview, TheWindowRunsTheShellInTheCurrentFolder) {
+  // The user's own shell and its start-up file play no part.
+  setenv("SHELL", "/bin/sh", 1);
+  unsetenv("ENV");
+  gui::test::TestApp cx;
+  cx.app().bind_keys(key_bindings());
+  auto handle = startup::open_main_window(
+      cx, startup::StartUp{.session = session_state::Session::preview(), .first_argument = std::nullopt,
+                           .terminal_preview = true},
+      frame::Displays{});
+  ASSERT_TRUE(handle) << handle.error().message();
+  gui::test::TestWindow window(cx, handle->window(cx));
+  window.settle();
+  auto pane = window.root<Tovrin>().content.downcast<TerminalPane>();
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(window.focused_id(), "terminal-screen");
+  window.type("pwd\n");
+  const std::string folder = std::filesystem::current_path().string();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto contents = [&] { return pane->read(cx).screen().read(cx).terminal().contents(); };
+  while (("\n" + contents()).find("\n" + folder + "\n") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << contents();
+    cx.run_until_parked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));   // the poll interval
   }
 }
 

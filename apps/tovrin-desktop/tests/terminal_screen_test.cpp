@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -70,6 +71,20 @@ class ScreenTest : public testing::Test {
     const CellMetrics m = CellMetrics::at(16, 14);
     const gui::Bounds b = window_.bounds("terminal-screen");
     return {b.origin.x + m.cell_width * col, b.origin.y + m.line_height * row + 2};
+  }
+  // Quads painted in a colour, as cell positions.
+  std::vector<Position> cells_painted(gui::Rgba color) {
+    window_.settle();
+    const CellMetrics m = CellMetrics::at(16, 14);
+    const gui::Bounds b = window_.bounds("terminal-screen");
+    std::vector<Position> out;
+    for (const gui::Primitive& p : window_.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (!quad || quad->background != color) continue;
+      out.push_back(Position{static_cast<std::uint16_t>(std::lround((quad->bounds.origin.y - b.origin.y) / m.line_height)),
+                             static_cast<std::uint16_t>(std::lround((quad->bounds.origin.x - b.origin.x) / m.cell_width))});
+    }
+    return out;
   }
   void drag(gui::Point from, gui::Point to) {
     window_.window().dispatch(gui::MouseDownEvent{.button = gui::MouseButton::Left, .position = from, .modifiers = {}});
@@ -275,6 +290,33 @@ TEST_F(ScreenTest, TheInputMethodComposesAtTheCursorAndCommitsToTheChild) {
   EXPECT_EQ(sent(), "a\r");
   update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.disconnect(scx); });
   EXPECT_FALSE(window_.window().input_handler() && window_.window().input_handler()->accepts_text_input());
+}
+
+TEST_F(ScreenTest, CellsAndTheCursorArePaintedWithTheirColours) {
+  feed("ab\x1b[48;5;196mX\x1b[0m\x1b[7mI\x1b[0m ");
+  // The cursor is a block in the foreground colour; the default background paints no rectangle.
+  EXPECT_EQ(cells_painted(terminal_foreground), (std::vector<Position>{{0, 3}, {0, 5}}));   // inverse "I", cursor
+  EXPECT_EQ(cells_painted(gui::rgb(0xFF0000)), (std::vector<Position>{{0, 2}}));
+  EXPECT_TRUE(cells_painted(terminal_background).empty());
+  // Hidden by the child, during a composition, while scrolled back, unfocused or ended: no cursor.
+  const std::vector<Position> without_cursor{{0, 3}};
+  feed("\x1b[?25l");
+  EXPECT_EQ(cells_painted(terminal_foreground), without_cursor);
+  feed("\x1b[?25h");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.replace_and_mark_text_in_range("ㅎ", scx); });
+  EXPECT_EQ(cells_painted(terminal_foreground), without_cursor);
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.replace_and_mark_text_in_range("", scx); });
+  for (int i = 0; i < 40; ++i) feed("\r\n");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, 1}}, 16, scx); });
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, -1}}, 16, scx); });
+  EXPECT_EQ(cells_painted(terminal_foreground).size(), 1U);
+  window_.window().blur();
+  window_.window().refresh();
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
+  view().focus_handle().focus(window_.window());
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.disconnect(scx); });
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
 }
 
 TEST_F(ScreenTest, ClearErasesUnlessTheAlternateScreenIsShown) {
