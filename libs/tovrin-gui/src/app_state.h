@@ -39,7 +39,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::vector<std::move_only_function<void(void*, App&)>> release_hooks;
   };
 
-  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor, Focus };
+  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor, Focus, WindowEvent };
   struct Listener {
     SubscriptionKind kind = SubscriptionKind::Observer;
     EntityId entity = 0;
@@ -53,6 +53,9 @@ class AppState : public std::enable_shared_from_this<AppState> {
     FocusId focus_handle = 0;
     unsigned char focus_kind = 0;
     std::move_only_function<void(std::optional<FocusId>, Window&, App&)> focus;
+    // Window observers: bounds (0), appearance (1), activation (2).
+    unsigned char window_event = 0;
+    std::move_only_function<void(Window&, App&)> on_window;
   };
 
   // Effects.
@@ -110,6 +113,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
 
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;
+  std::optional<Appearance> appearance_override_;   // tests
   bool quitting_ = false;
   std::atomic<bool> shutting_down_ = false;
   AppOptions options_;

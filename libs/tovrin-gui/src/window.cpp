@@ -72,6 +72,61 @@ std::optional<Bounds> Window::element_bounds(GlobalElementId id) const {
 }
 
 bool Window::is_window_active() const { return host_ && host_->is_active(); }
+
+Appearance Window::appearance() const {
+  if (app_->appearance_override_) return *app_->appearance_override_;
+  return host_ && host_->dark_palette() ? Appearance::Dark : Appearance::Light;
+}
+
+WindowBounds Window::bounds() const {
+  WindowBounds out;
+  out.state = is_fullscreen() ? WindowState::Fullscreen : is_maximized() ? WindowState::Maximized : WindowState::Windowed;
+  out.bounds = host_ ? host_->outer_bounds() : options_.bounds.bounds;
+  return out;
+}
+
+Subscription Window::add_window_observer(unsigned char event, App& app, std::move_only_function<void(Window&, App&)> f) {
+  const std::uint64_t id = app_->next_listener_id_++;
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::WindowEvent;
+  listener.window = id_;
+  listener.window_event = event;
+  listener.on_window = std::move(f);
+  app_->listeners_.emplace(id, std::move(listener));
+  return Subscription(app.weak_state(), id);
+}
+Subscription Window::observe_bounds(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(0, app, std::move(f));
+}
+Subscription Window::observe_appearance(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(1, app, std::move(f));
+}
+Subscription Window::observe_activation(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(2, app, std::move(f));
+}
+
+void Window::window_event(unsigned char event) {
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  for (auto& [id, l] : app_->listeners_) {
+    if (l.kind != AppState::SubscriptionKind::WindowEvent || l.window != id_ || l.window_event != event) continue;
+    app.defer([state = app_, window = id_, id = id](App& app) {
+      auto found = state->listeners_.find(id);
+      Window* w = window_by_id(*state, window);
+      if (found != state->listeners_.end() && w) found->second.on_window(*w, app);
+    });
+  }
+}
+void Window::bounds_changed() { window_event(0); }
+void Window::appearance_changed() {
+  refresh();
+  window_event(1);
+}
+void Window::activation_changed() {
+  if (!is_window_active()) hide_tooltip();
+  refresh();
+  window_event(2);
+}
 bool Window::is_maximized() const { return host_ && host_->is_maximized(); }
 bool Window::is_fullscreen() const { return host_ && host_->is_fullscreen(); }
 void Window::zoom() {

@@ -13,6 +13,7 @@
 #include "tovrin-gui/input.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/layout/layout_tree.h"
+#include "tovrin-gui/platform.h"
 #include "tovrin-gui/scene.h"
 #include "tovrin-gui/style.h"
 
@@ -87,6 +88,17 @@ class Window {
 
   // State and actions.
   bool is_window_active() const;
+  Appearance appearance() const;
+  // The outer bounds with the state (the windowed bounds while windowed).
+  WindowBounds bounds() const;
+  // Observers, run as effects after the change.
+  Subscription observe_bounds(App& app, std::move_only_function<void(Window&, App&)> f);
+  Subscription observe_appearance(App& app, std::move_only_function<void(Window&, App&)> f);
+  Subscription observe_activation(App& app, std::move_only_function<void(Window&, App&)> f);
+  // From the host.
+  void bounds_changed();
+  void appearance_changed();
+  void activation_changed();
   bool is_maximized() const;
   bool is_fullscreen() const;
   void zoom();
@@ -382,6 +394,8 @@ class Window {
   bool had_input_handler_ = false;
   void update_input_method();
   void focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app);
+  Subscription add_window_observer(unsigned char event, App& app, std::move_only_function<void(Window&, App&)> f);
+  void window_event(unsigned char event);
   Subscription add_focus_observer(FocusId handle, unsigned char kind, App& app,
                                   std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f);
 };

@@ -204,7 +204,18 @@ void QtWindowHost::paintEvent(QPaintEvent*) {
   rasterizer_.paint(window_->scene(), painter);
 }
 
-void QtWindowHost::resizeEvent(QResizeEvent*) { window_->refresh(); }
+void QtWindowHost::resizeEvent(QResizeEvent*) {
+  window_->refresh();
+  window_->bounds_changed();
+}
+void QtWindowHost::moveEvent(QMoveEvent*) { window_->bounds_changed(); }
+
+Bounds QtWindowHost::outer_bounds() const {
+  const QRect r = frameGeometry();
+  return {{static_cast<float>(r.x()), static_cast<float>(r.y())}, {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+}
+// Qt 6.4 has no colour-scheme hint: a dark window colour means a dark appearance.
+bool QtWindowHost::dark_palette() const { return palette().color(QPalette::Window).lightnessF() < 0.5; }
 
 void QtWindowHost::mousePressEvent(QMouseEvent* e) {
   auto button = button_from_qt(e->button());
@@ -261,6 +272,9 @@ void QtWindowHost::changeEvent(QEvent* e) {
       e->type() == QEvent::PaletteChange) {
     if (e->type() == QEvent::ActivationChange && !isActiveWindow()) window_->hide_tooltip();
     window_->refresh();
+    if (e->type() == QEvent::ActivationChange) window_->activation_changed();
+    if (e->type() == QEvent::WindowStateChange) window_->bounds_changed();
+    if (e->type() == QEvent::PaletteChange) window_->appearance_changed();
   }
   QWidget::changeEvent(e);
 }

@@ -30,11 +30,14 @@ class QtWindowHost final : public QWidget, public WindowHost {
   void close() override;
   void resize(Size size) override;
   void update_input_method(bool reset) override;
+  Bounds outer_bounds() const override;
+  bool dark_palette() const override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;

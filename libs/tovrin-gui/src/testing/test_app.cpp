@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <deque>
 #include <stdexcept>
 
 namespace gui::test {
@@ -21,13 +22,48 @@ class TestPlatform final : public QtPlatform {
   bool draws_on_request() const override { return true; }
   void quit() override { quit_requested = true; }
   std::string compositor_name() const override { return "offscreen"; }
-  void activate(bool) override {}
 
   std::vector<Display> displays() const override { return displays_; }
   std::optional<Display> primary_display() const override {
     if (displays_.empty()) return std::nullopt;
     return displays_.front();
   }
+
+  void prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) override {
+    path_prompts.push_back(options);
+    if (!path_answers.empty()) {
+      done(std::move(path_answers.front()));
+      path_answers.pop_front();
+      return;
+    }
+    pending_paths.push_back(std::move(done));
+  }
+  void prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested,
+                           std::move_only_function<void(NewPathResult)> done) override {
+    new_path_prompts.emplace_back(folder, suggested);
+    if (!new_path_answers.empty()) {
+      done(std::move(new_path_answers.front()));
+      new_path_answers.pop_front();
+      return;
+    }
+    pending_new_paths.push_back(std::move(done));
+  }
+  void open_url(const std::string& url) override { opened_urls.push_back(url); }
+  void open_with_system(const std::filesystem::path& path) override { opened_paths.push_back(path); }
+  void reveal_path(const std::filesystem::path& path) override { revealed_paths.push_back(path); }
+  void hide() override { hidden = true; }
+  void activate(bool) override { hidden = false; }
+  bool accessibility_active() const override { return true; }
+
+  std::vector<PathPromptOptions> path_prompts;
+  std::deque<PathsResult> path_answers;
+  std::deque<std::move_only_function<void(PathsResult)>> pending_paths;
+  std::vector<std::pair<std::filesystem::path, std::string>> new_path_prompts;
+  std::deque<NewPathResult> new_path_answers;
+  std::deque<std::move_only_function<void(NewPathResult)>> pending_new_paths;
+  std::vector<std::string> opened_urls;
+  std::vector<std::filesystem::path> opened_paths, revealed_paths;
+  bool hidden = false;
 
   void write_to_clipboard(const ClipboardItem& item) override { clipboard = item; }
   std::optional<ClipboardItem> read_from_clipboard() override { return clipboard; }
@@ -57,6 +93,37 @@ TestApp::~TestApp() { state_->shut_down(); }
 Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
 bool TestApp::quit_requested() const { return platform_->quit_requested; }
+void TestApp::answer_next_path_prompt(PathsResult answer) {
+  if (!platform_->pending_paths.empty()) {
+    auto done = std::move(platform_->pending_paths.front());
+    platform_->pending_paths.pop_front();
+    done(std::move(answer));
+  } else {
+    platform_->path_answers.push_back(std::move(answer));
+  }
+  run_until_parked();
+}
+void TestApp::answer_next_new_path_prompt(NewPathResult answer) {
+  if (!platform_->pending_new_paths.empty()) {
+    auto done = std::move(platform_->pending_new_paths.front());
+    platform_->pending_new_paths.pop_front();
+    done(std::move(answer));
+  } else {
+    platform_->new_path_answers.push_back(std::move(answer));
+  }
+  run_until_parked();
+}
+const std::vector<PathPromptOptions>& TestApp::path_prompts() const { return platform_->path_prompts; }
+const std::vector<std::string>& TestApp::opened_urls() const { return platform_->opened_urls; }
+const std::vector<std::filesystem::path>& TestApp::opened_paths() const { return platform_->opened_paths; }
+const std::vector<std::filesystem::path>& TestApp::revealed_paths() const { return platform_->revealed_paths; }
+bool TestApp::is_hidden() const { return platform_->hidden; }
+void TestApp::set_appearance(Appearance appearance) {
+  state_->appearance_override_ = appearance;
+  for (auto& window : state_->windows_) window->appearance_changed();
+  run_until_parked();
+}
+
 std::optional<std::string> TestApp::clipboard_text() const {
   return platform_->clipboard ? platform_->clipboard->text() : std::nullopt;
 }
