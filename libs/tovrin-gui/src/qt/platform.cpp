@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace gui {
 
@@ -82,7 +83,14 @@ std::optional<Display> QtPlatform::primary_display() const {
 }
 
 void QtPlatform::activate(bool) {
-  if (auto* w = QApplication::activeWindow()) w->activateWindow();
+  // Bring every shown window forward; the last one raised takes the keyboard.
+  QWidget* target = QApplication::activeWindow();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    w->raise();
+    if (!target) target = w;
+  }
+  if (target) target->activateWindow();
 }
 
 void QtPlatform::write_to_clipboard(const ClipboardItem& item) {
