@@ -202,6 +202,9 @@ TEST_F(ScreenTest, DraggingSelectsInReadingOrderAndSnapsToWideCharacters) {
   EXPECT_EQ(view().terminal().text(view().selection().start, view().selection().end), "b\xed\x95\x9c");
   drag(at(0, 2.8F), at(0, 5));
   EXPECT_EQ(view().selection(), (Selection{{0, 2}, {0, 5}}));
+  // Past the right edge and below the grid: the last row up to the end of the line.
+  drag(at(0, 1), gui::Point{5000, 5000});
+  EXPECT_EQ(view().selection(), (Selection{{0, 1}, {31, 96}}));
   // A click without movement clears it.
   window_.click_at(at(0, 1));
   window_.settle();

@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include "tovrin-base/text.h"
 #include "tovrin-gui/div.h"
 #include "tovrin-gui/image.h"
 #include "tovrin-gui/input_handler.h"
@@ -28,11 +29,7 @@ std::uint16_t clamp_count(float value, std::uint16_t high) {
   return static_cast<std::uint16_t>(std::min(whole, static_cast<float>(high)));
 }
 
-bool is_white_space(std::string_view text) {
-  // The cells hold single characters; the only white space a terminal writes into a cell is the
-  // space itself, and blank cells become spaces.
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
+bool is_white_space(std::string_view text) { return tovrin_base::trim_white_space(text).empty(); }
 
 std::string line_feeds_to_returns(std::string_view text) {
   std::string out(text);
@@ -443,8 +440,9 @@ gui::AnyElement TerminalScreen::render(gui::Window&, gui::Context<TerminalScreen
       .on_mouse_down(gui::MouseButton::Left,
                      cx.listener([](TerminalScreen& view, const gui::MouseDownEvent& event, gui::Window& window,
                                     gui::Context<TerminalScreen>& cx) { view.mouse_down(event.position, window, cx); }))
-      .on_mouse_move(cx.listener([](TerminalScreen& view, const gui::MouseMoveEvent& event, gui::Window&,
-                                    gui::Context<TerminalScreen>& cx) {
+      // A drag that leaves the view keeps selecting up to the nearest edge.
+      .capture_any_mouse_move(cx.listener([](TerminalScreen& view, const gui::MouseMoveEvent& event, gui::Window&,
+                                             gui::Context<TerminalScreen>& cx) {
         if (event.pressed_button == gui::MouseButton::Left) view.mouse_drag(event.position, cx);
       }))
       .capture_any_mouse_up(cx.listener([](TerminalScreen& view, const gui::MouseUpEvent& event, gui::Window&,
