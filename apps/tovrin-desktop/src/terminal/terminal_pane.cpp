@@ -71,6 +71,11 @@ struct TerminalPane::Threads {
 };
 
 TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Context<TerminalPane>& cx) {
+  return launch(std::move(program), std::nullopt, "", window, cx);
+}
+
+TerminalPane TerminalPane::launch(Program program, std::optional<gui::SharedString> label, std::string_view command_line,
+                                  gui::Window& window, gui::Context<TerminalPane>& cx) {
   auto [commands, command_receiver] = tovrin_base::unbounded_channel<Command>();
   auto [to_ui, events] = gui::async_channel<Event>(event_room);
   const localization::Locale locale = localization::Locale::current(cx);
@@ -90,6 +95,12 @@ TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Cont
       [&] { return TerminalScreen(std::optional<CommandSender>(std::move(commands)), focus); });
   focus.focus(window);
   pane.title_ = std::string(localization::tr(cx, "터미널"));
+  if (label) {
+    const std::string shown = "$ " + std::string(command_line) + "\r\n";
+    pane.screen_.update(cx, [&](TerminalScreen& screen, gui::Context<TerminalScreen>& scx) { screen.process(shown, scx); });
+    pane.title_ = std::string(*label);
+    pane.command_label_ = std::move(label);
+  }
   if (threads) {
     pane.threads_ = std::make_unique<tovrin_base::NamedThread>(std::move(*threads));
   } else {
@@ -101,13 +112,7 @@ TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Cont
 
 TerminalPane TerminalPane::command(gui::SharedString label, std::string_view command_line, Program program,
                                    gui::Window& window, gui::Context<TerminalPane>& cx) {
-  TerminalPane pane = start(std::move(program), window, cx);
-  const std::string shown = "$ " + std::string(command_line) + "\r\n";
-  pane.screen_.update(cx, [&](TerminalScreen& screen, gui::Context<TerminalScreen>& scx) { screen.process(shown, scx); });
-  // A start that failed has already put its end message in the title.
-  if (pane.screen_.read(cx).connected()) pane.title_ = std::string(label);
-  pane.command_label_ = std::move(label);
-  return pane;
+  return launch(std::move(program), std::move(label), command_line, window, cx);
 }
 
 void TerminalPane::release(gui::App& app) {
