@@ -58,6 +58,13 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::move_only_function<void(Window&, App&)> on_window;
   };
 
+  // Registers a listener; its id is what a Subscription cancels.
+  std::uint64_t add_listener(Listener listener) {
+    const std::uint64_t id = next_listener_id_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+  }
+
   // Effects.
   void push_effect(std::move_only_function<void(App&)> effect);
   void begin_scope() { ++scope_depth_; }

@@ -44,6 +44,8 @@ class WindowHost {
   virtual Bounds outer_bounds() const = 0;
   // The palette's window colour is dark.
   virtual bool dark_palette() const = 0;
+  // A frame with a new accessibility tree was completed.
+  virtual void accessibility_updated() {}
   // The focused input's caret moved, or (reset) the focus left it: tell the input method.
   virtual void update_input_method(bool reset) { (void)reset; }
 };

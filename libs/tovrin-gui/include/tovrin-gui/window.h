@@ -6,6 +6,7 @@
 // prepaints (hitboxes, scroll) and paints it into a scene, then keeps it as the last completed frame,
 // against which input is dispatched. UI thread only.
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/app.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
@@ -160,6 +161,19 @@ class Window {
                       std::shared_ptr<DragPreview> make_preview);
   void on_drag_target(HitboxId hitbox, Bounds bounds, std::type_index type, bool drop, DragTargetListener f);
   void cancel_drag();
+
+  // Accessibility. Nodes nest as the elements that carry them; the tree of the last frame is read.
+  bool is_building_accessibility_tree() const;
+  void begin_a11y_node(A11yNodeId id, const A11yProperties& properties, Bounds bounds, bool focused);
+  void end_a11y_node();
+  // An id for a node whose element has no id of its own: its place in this frame's tree.
+  A11yNodeId anonymous_a11y_id() const;
+  // Adds synthetic nodes below the current one.
+  A11yBuilder a11y_builder();
+  const A11yTree& a11y_tree() const;
+  // Queues a text-selection event for the node of the focused element carrying `handle`.
+  void notify_a11y_selection_changed(const FocusHandle& handle);
+  bool take_a11y_selection_changed() { return std::exchange(a11y_selection_changed_, false); }
 
   // Text input. During paint: `handler` counts when `focus` is the focused handle.
   void handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler, Bounds area);
@@ -362,7 +376,10 @@ class Window {
     std::vector<GlobalElementId> ids;
     std::size_t dispatch_parent = 0;
     std::vector<GlobalElementId> text_owners;
+    std::vector<std::size_t> a11y_parents;
   };
+  std::vector<std::size_t> a11y_stack_;
+  bool a11y_selection_changed_ = false;
   std::vector<DeferredDraw> deferred_;
   void draw_deferred(App& app);
 

@@ -53,6 +53,7 @@ Point to_point(const QPointF& p) { return {static_cast<float>(p.x()), static_cas
 
 QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool draws_on_request)
     : window_(&window), draws_on_request_(draws_on_request) {
+  install_accessibility_factory();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setMouseTracking(true);
@@ -73,6 +74,12 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
       case WindowState::Windowed: show(); break;
     }
   }
+}
+
+QtWindowHost::~QtWindowHost() { nodes_.clear(); }
+
+void QtWindowHost::accessibility_updated() {
+  nodes_.after_frame(this, window_->a11y_tree(), window_->take_a11y_selection_changed());
 }
 
 Size QtWindowHost::content_size() const { return {static_cast<float>(width()), static_cast<float>(height())}; }

@@ -13,6 +13,30 @@
 
 namespace gui::test {
 
+// A prompt the test answers: an answer given ahead waits for the prompt, a prompt waits for its answer.
+template <class R>
+struct ScriptedPrompt {
+  std::deque<R> answers;
+  std::deque<std::move_only_function<void(R)>> pending;
+  void ask(std::move_only_function<void(R)> done) {
+    if (answers.empty()) {
+      pending.push_back(std::move(done));
+      return;
+    }
+    done(std::move(answers.front()));
+    answers.pop_front();
+  }
+  void answer(R value) {
+    if (pending.empty()) {
+      answers.push_back(std::move(value));
+      return;
+    }
+    auto done = std::move(pending.front());
+    pending.pop_front();
+    done(std::move(value));
+  }
+};
+
 // The Qt host on a clock the test moves; nothing is drawn or woken behind the test's back.
 class TestPlatform final : public QtPlatform {
  public:
@@ -31,22 +55,12 @@ class TestPlatform final : public QtPlatform {
 
   void prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) override {
     path_prompts.push_back(options);
-    if (!path_answers.empty()) {
-      done(std::move(path_answers.front()));
-      path_answers.pop_front();
-      return;
-    }
-    pending_paths.push_back(std::move(done));
+    paths.ask(std::move(done));
   }
   void prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested,
                            std::move_only_function<void(NewPathResult)> done) override {
     new_path_prompts.emplace_back(folder, suggested);
-    if (!new_path_answers.empty()) {
-      done(std::move(new_path_answers.front()));
-      new_path_answers.pop_front();
-      return;
-    }
-    pending_new_paths.push_back(std::move(done));
+    new_paths.ask(std::move(done));
   }
   void open_url(const std::string& url) override { opened_urls.push_back(url); }
   void open_with_system(const std::filesystem::path& path) override { opened_paths.push_back(path); }
@@ -56,11 +70,9 @@ class TestPlatform final : public QtPlatform {
   bool accessibility_active() const override { return true; }
 
   std::vector<PathPromptOptions> path_prompts;
-  std::deque<PathsResult> path_answers;
-  std::deque<std::move_only_function<void(PathsResult)>> pending_paths;
+  ScriptedPrompt<PathsResult> paths;
   std::vector<std::pair<std::filesystem::path, std::string>> new_path_prompts;
-  std::deque<NewPathResult> new_path_answers;
-  std::deque<std::move_only_function<void(NewPathResult)>> pending_new_paths;
+  ScriptedPrompt<NewPathResult> new_paths;
   std::vector<std::string> opened_urls;
   std::vector<std::filesystem::path> opened_paths, revealed_paths;
   bool hidden = false;
@@ -94,23 +106,11 @@ Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
 bool TestApp::quit_requested() const { return platform_->quit_requested; }
 void TestApp::answer_next_path_prompt(PathsResult answer) {
-  if (!platform_->pending_paths.empty()) {
-    auto done = std::move(platform_->pending_paths.front());
-    platform_->pending_paths.pop_front();
-    done(std::move(answer));
-  } else {
-    platform_->path_answers.push_back(std::move(answer));
-  }
+  platform_->paths.answer(std::move(answer));
   run_until_parked();
 }
 void TestApp::answer_next_new_path_prompt(NewPathResult answer) {
-  if (!platform_->pending_new_paths.empty()) {
-    auto done = std::move(platform_->pending_new_paths.front());
-    platform_->pending_new_paths.pop_front();
-    done(std::move(answer));
-  } else {
-    platform_->new_path_answers.push_back(std::move(answer));
-  }
+  platform_->new_paths.answer(std::move(answer));
   run_until_parked();
 }
 const std::vector<PathPromptOptions>& TestApp::path_prompts() const { return platform_->path_prompts; }
@@ -247,6 +247,12 @@ void TestWindow::press(std::string_view keystrokes) {
     window_->dispatch(KeyUpEvent{k});
     settle();
   }
+}
+
+const A11yNode& TestWindow::a11y(const ElementId& id) const {
+  const A11yNode* node = window_->a11y_tree().find(find(id).global_id);
+  if (!node) throw std::runtime_error("element \"" + id.text() + "\" has no accessibility node");
+  return *node;
 }
 
 void TestWindow::drag(const ElementId& from, const ElementId& to) {

@@ -56,6 +56,8 @@ class TestWindow {
   Bounds bounds(const ElementId& id) const;
   std::string text(const ElementId& id) const;
   bool exists(const ElementId& id) const;
+  // The accessibility node of the element (role, label, states, position in set).
+  const A11yNode& a11y(const ElementId& id) const;
   std::string focused_id() const;
   // f(V&, Context<V>&) on the root view.
   template <class V, class F>
