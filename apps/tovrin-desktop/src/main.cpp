@@ -1,4 +1,5 @@
 #include "build_info.h"
+#include "layout_preview/preview.h"
 #include "mode.h"
 #include "session_state/session.h"
 #include "startup.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
           [](const mode::DocsGuard&) { return not_available("docs-guard"); },
           [](const mode::AgentHook&) { return not_available("agent-hook"); },
           [](const mode::TovrinCli&) { return not_available("--tovrin-cli"); },
-          [](const mode::LayoutPreview&) { return not_available("the layout preview"); },
+          [](const mode::LayoutPreview&) { return layout_preview::run(); },
           [](const mode::TerminalPreview&) {
             return startup::run(startup::StartUp{.session = session_state::Session::preview(),
                                                  .first_argument = std::nullopt,

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "ui/icons.h"
+
 #include "app_icon.h"
 #include "bot_resident.h"
 #include "frame.h"
@@ -135,7 +137,7 @@ void set_up(gui::App& app, StartUp start) {
 int run(StartUp start) {
   register_actions();
   gui::Application application = gui::Application::create(gui::AppOptions{
-      .assets = nullptr,
+      .assets = std::make_shared<ui::Assets>(),
       .app_id = "dev.tovrin.desktop",
       .name = "Tovrin",
       .quit_on_last_window_closed = true,

@@ -2,7 +2,8 @@
 // a small shell script that reports, in hex, the bytes it receives. Every wait is for something
 // seen on the screen or in the title.
 #include "localization.h"
-#include "terminal/clipboard.h"
+#include "startup.h"
+#include "tovrin-gui/platform_services.h"
 #include "terminal/terminal_pane.h"
 
 #include "tovrin-gui/testing/test_app.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -81,11 +83,8 @@ class PaneTest : public testing::Test {
   bool shows(std::string_view text) { return shown().find(text) != std::string::npos; }
   // A row that holds only the prompt "$ " (rows keep no trailing blanks).
   bool prompt_shown() { return ("\n" + shown() + "\n").find("\n$\n") != std::string::npos; }
-  void type(std::string_view text) {
-    pane().screen().update(cx_.app(), [&](TerminalScreen& view, gui::Context<TerminalScreen>& scx) {
-      view.replace_text_in_range(text, scx);
-    });
-  }
+  // Committed text through the test input method, as typed characters arrive.
+  void type(std::string_view text) { window_->type(text); }
 
   gui::test::TestApp cx_;
   std::optional<gui::test::TestWindow> window_;
@@ -139,7 +138,7 @@ TEST_F(PaneTest, KeysReachTheChildAsBytes) {
 TEST_F(PaneTest, BracketedPasteDropsEscapes) {
   open(byte_reporter(14, "\\033[?2004h"));
   ASSERT_TRUE(wait_for([&] { return shows("ready"); })) << shown();
-  clipboard::write_text(cx_.app(), "a\x1b" "b");
+  cx_.app().write_to_clipboard(gui::ClipboardItem::text("a\x1b" "b"));
   window_->click("terminal-paste");
   ASSERT_TRUE(wait_for([&] { return shows("done"); })) << shown();
   EXPECT_TRUE(shows("1b 5b 32 30 30 7e 61 62 1b 5b 32 30 31 7e")) << shown();
@@ -167,7 +166,7 @@ TEST_F(PaneTest, SelectionCopyAndScrollingOnLiveOutput) {
   const std::string first_row = screen().terminal().text({0, 0}, {0, 7});
   EXPECT_EQ(first_row.rfind("row ", 0), 0U) << first_row;
   window_->press("cmd-c");
-  EXPECT_EQ(clipboard::read_text(cx_.app()), first_row);
+  EXPECT_EQ(cx_.clipboard_text(), first_row);
   // Typing returns to the live screen.
   type("x");
   EXPECT_EQ(screen().terminal().scrollback_offset(), 0U);
@@ -225,6 +224,33 @@ TEST_F(PaneTest, Screenshot) {
   EXPECT_EQ(corner.name(), QString("#16171b"));
   if (const char* path = std::getenv("TOVRIN_TERMINAL_SCREENSHOT")) {
     EXPECT_TRUE(image.save(path));
+  }
+}
+
+TEST(TerminalPreview, TheWindowRunsTheShellInTheCurrentFolder) {
+  // The user's own shell and its start-up file play no part.
+  setenv("SHELL", "/bin/sh", 1);
+  unsetenv("ENV");
+  gui::test::TestApp cx;
+  cx.app().bind_keys(key_bindings());
+  auto handle = startup::open_main_window(
+      cx, startup::StartUp{.session = session_state::Session::preview(), .first_argument = std::nullopt,
+                           .terminal_preview = true},
+      frame::Displays{});
+  ASSERT_TRUE(handle) << handle.error().message();
+  gui::test::TestWindow window(cx, handle->window(cx));
+  window.settle();
+  auto pane = window.root<Tovrin>().content.downcast<TerminalPane>();
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(window.focused_id(), "terminal-screen");
+  window.type("pwd\n");
+  const std::string folder = std::filesystem::current_path().string();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto contents = [&] { return pane->read(cx).screen().read(cx).terminal().contents(); };
+  while (("\n" + contents()).find("\n" + folder + "\n") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << contents();
+    cx.run_until_parked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));   // the poll interval
   }
 }
 

@@ -1,12 +1,14 @@
 // The terminal screen view on its own: the test holds the PTY side of the command channel and
 // reads what the view sends; output is fed in as the pane would.
-#include "terminal/clipboard.h"
+#include "tovrin-gui/platform_services.h"
 #include "terminal/terminal_screen.h"
 
+#include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/testing/test_app.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,6 +71,20 @@ class ScreenTest : public testing::Test {
     const CellMetrics m = CellMetrics::at(16, 14);
     const gui::Bounds b = window_.bounds("terminal-screen");
     return {b.origin.x + m.cell_width * col, b.origin.y + m.line_height * row + 2};
+  }
+  // Quads painted in a colour, as cell positions.
+  std::vector<Position> cells_painted(gui::Rgba color) {
+    window_.settle();
+    const CellMetrics m = CellMetrics::at(16, 14);
+    const gui::Bounds b = window_.bounds("terminal-screen");
+    std::vector<Position> out;
+    for (const gui::Primitive& p : window_.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (!quad || quad->background != color) continue;
+      out.push_back(Position{static_cast<std::uint16_t>(std::lround((quad->bounds.origin.y - b.origin.y) / m.line_height)),
+                             static_cast<std::uint16_t>(std::lround((quad->bounds.origin.x - b.origin.x) / m.cell_width))});
+    }
+    return out;
   }
   void drag(gui::Point from, gui::Point to) {
     window_.window().dispatch(gui::MouseDownEvent{.button = gui::MouseButton::Left, .position = from, .modifiers = {}});
@@ -175,7 +191,7 @@ TEST_F(ScreenTest, CmdCCopiesASelectionAndOtherwiseInterrupts) {
   EXPECT_EQ(view().selection(), (Selection{{0, 0}, {0, 5}}));
   window_.press("cmd-c");
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(clipboard::read_text(cx_.app()), "hello");
+  EXPECT_EQ(cx_.clipboard_text(), "hello");
 }
 
 TEST_F(ScreenTest, DraggingSelectsInReadingOrderAndSnapsToWideCharacters) {
@@ -186,6 +202,9 @@ TEST_F(ScreenTest, DraggingSelectsInReadingOrderAndSnapsToWideCharacters) {
   EXPECT_EQ(view().terminal().text(view().selection().start, view().selection().end), "b\xed\x95\x9c");
   drag(at(0, 2.8F), at(0, 5));
   EXPECT_EQ(view().selection(), (Selection{{0, 2}, {0, 5}}));
+  // Past the right edge and below the grid: the last row up to the end of the line.
+  drag(at(0, 1), gui::Point{5000, 5000});
+  EXPECT_EQ(view().selection(), (Selection{{0, 1}, {31, 96}}));
   // A click without movement clears it.
   window_.click_at(at(0, 1));
   window_.settle();
@@ -230,7 +249,7 @@ TEST_F(ScreenTest, TypingReturnsToTheLiveScreenAndClearsTheSelection) {
 }
 
 TEST_F(ScreenTest, PasteIsBracketedWhenTheChildAsks) {
-  clipboard::write_text(cx_.app(), "a\x1b" "b\nc");
+  cx_.app().write_to_clipboard(gui::ClipboardItem::text("a\x1b" "b\nc"));
   window_.press("cmd-v");
   EXPECT_EQ(sent(), "a\x1b" "b\nc");
   feed("\x1b[?2004h");
@@ -253,6 +272,54 @@ TEST_F(ScreenTest, CompositionIsShownThenSentWhenAbandonedOrCommitted) {
   });
   EXPECT_TRUE(view().marked().empty());
   EXPECT_EQ(sent(), "한\r");
+}
+
+TEST_F(ScreenTest, TheInputMethodComposesAtTheCursorAndCommitsToTheChild) {
+  feed("$ ");
+  window_.compose("ㅎ");
+  EXPECT_EQ(view().marked(), "ㅎ");
+  ASSERT_NE(window_.window().input_handler(), nullptr);
+  EXPECT_EQ(window_.window().input_handler()->marked_text_range(), (gui::Range16{0, 1}));
+  gui::Range16 actual;
+  EXPECT_EQ(window_.window().input_handler()->text_for_range({0, 9}, &actual), "ㅎ");
+  EXPECT_EQ(actual, (gui::Range16{0, 1}));
+  EXPECT_EQ(sent(), "");
+  window_.commit("한");
+  EXPECT_TRUE(view().marked().empty());
+  EXPECT_EQ(sent(), "한");
+  // Printable keys type through the input method; named keys are sent by the key handler only.
+  window_.press("a");
+  window_.press("enter");
+  EXPECT_EQ(sent(), "a\r");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.disconnect(scx); });
+  EXPECT_FALSE(window_.window().input_handler() && window_.window().input_handler()->accepts_text_input());
+}
+
+TEST_F(ScreenTest, CellsAndTheCursorArePaintedWithTheirColours) {
+  feed("ab\x1b[48;5;196mX\x1b[0m\x1b[7mI\x1b[0m ");
+  // The cursor is a block in the foreground colour; the default background paints no rectangle.
+  EXPECT_EQ(cells_painted(terminal_foreground), (std::vector<Position>{{0, 3}, {0, 5}}));   // inverse "I", cursor
+  EXPECT_EQ(cells_painted(gui::rgb(0xFF0000)), (std::vector<Position>{{0, 2}}));
+  EXPECT_TRUE(cells_painted(terminal_background).empty());
+  // Hidden by the child, during a composition, while scrolled back, unfocused or ended: no cursor.
+  const std::vector<Position> without_cursor{{0, 3}};
+  feed("\x1b[?25l");
+  EXPECT_EQ(cells_painted(terminal_foreground), without_cursor);
+  feed("\x1b[?25h");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.replace_and_mark_text_in_range("ㅎ", scx); });
+  EXPECT_EQ(cells_painted(terminal_foreground), without_cursor);
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.replace_and_mark_text_in_range("", scx); });
+  for (int i = 0; i < 40; ++i) feed("\r\n");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, 1}}, 16, scx); });
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, -1}}, 16, scx); });
+  EXPECT_EQ(cells_painted(terminal_foreground).size(), 1U);
+  window_.window().blur();
+  window_.window().refresh();
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
+  view().focus_handle().focus(window_.window());
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.disconnect(scx); });
+  EXPECT_TRUE(cells_painted(terminal_foreground).empty());
 }
 
 TEST_F(ScreenTest, ClearErasesUnlessTheAlternateScreenIsShown) {
@@ -281,7 +348,7 @@ TEST_F(ScreenTest, ADisconnectedScreenSendsNothingButStillCopies) {
   EXPECT_EQ(sent(), "");
   // With nothing selected a copy takes the whole visible screen.
   window_.press("cmd-c");
-  EXPECT_EQ(clipboard::read_text(cx_.app()), "first\nsecond" + std::string(30, '\n'));   // 32 rows
+  EXPECT_EQ(cx_.clipboard_text(), "first\nsecond" + std::string(30, '\n'));   // 32 rows
 }
 
 TEST_F(ScreenTest, ASendToAThreadThatHasGoneDisconnects) {

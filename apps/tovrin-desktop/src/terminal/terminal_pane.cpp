@@ -1,11 +1,12 @@
 #include "terminal/terminal_pane.h"
 
 #include "localization.h"
-#include "terminal/clipboard.h"
+#include "ui/button.h"
 #include "theme.h"
 
 #include "tovrin-gui/div.h"
 #include "tovrin-gui/keymap.h"
+#include "tovrin-gui/platform_services.h"
 
 #include <utility>
 #include <variant>
@@ -37,22 +38,10 @@ gui::KeyBinding binding(std::string_view keystroke, A action, std::string_view c
   return *std::move(made);
 }
 
-gui::AnyElement header_button(std::string_view id, std::string_view label, const theme::Palette& palette,
-                              std::move_only_function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> click) {
-  return gui::div()
-      .id(id)
-      .px(gui::px(10))
-      .py(gui::px(4))
-      .rounded(gui::px(6))
-      .border_1()
-      .border_color(palette.border)
-      .bg(palette.control)
-      .hover([&](gui::StyleRefinement s) { return std::move(s).bg(palette.control_hover); })
-      .cursor_pointer()
-      .whitespace_nowrap()
-      .on_click(std::move(click))
-      .child(gui::SharedString(label))
-      .into_any();
+ui::Button header_button(std::string_view id, std::string_view label, ui::ClickHandler click) {
+  ui::Button button{gui::ElementId(id), gui::SharedString(label)};
+  button.kind(ui::ButtonKind::Outline).size(ui::ButtonSize::Small).on_click(std::move(click));
+  return button;
 }
 
 }  // namespace
@@ -82,6 +71,11 @@ struct TerminalPane::Threads {
 };
 
 TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Context<TerminalPane>& cx) {
+  return launch(std::move(program), std::nullopt, "", window, cx);
+}
+
+TerminalPane TerminalPane::launch(Program program, std::optional<gui::SharedString> label, std::string_view command_line,
+                                  gui::Window& window, gui::Context<TerminalPane>& cx) {
   auto [commands, command_receiver] = tovrin_base::unbounded_channel<Command>();
   auto [to_ui, events] = gui::async_channel<Event>(event_room);
   const localization::Locale locale = localization::Locale::current(cx);
@@ -101,6 +95,12 @@ TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Cont
       [&] { return TerminalScreen(std::optional<CommandSender>(std::move(commands)), focus); });
   focus.focus(window);
   pane.title_ = std::string(localization::tr(cx, "터미널"));
+  if (label) {
+    const std::string shown = "$ " + std::string(command_line) + "\r\n";
+    pane.screen_.update(cx, [&](TerminalScreen& screen, gui::Context<TerminalScreen>& scx) { screen.process(shown, scx); });
+    pane.title_ = std::string(*label);
+    pane.command_label_ = std::move(label);
+  }
   if (threads) {
     pane.threads_ = std::make_unique<tovrin_base::NamedThread>(std::move(*threads));
   } else {
@@ -112,13 +112,7 @@ TerminalPane TerminalPane::start(Program program, gui::Window& window, gui::Cont
 
 TerminalPane TerminalPane::command(gui::SharedString label, std::string_view command_line, Program program,
                                    gui::Window& window, gui::Context<TerminalPane>& cx) {
-  TerminalPane pane = start(std::move(program), window, cx);
-  const std::string shown = "$ " + std::string(command_line) + "\r\n";
-  pane.screen_.update(cx, [&](TerminalScreen& screen, gui::Context<TerminalScreen>& scx) { screen.process(shown, scx); });
-  // A start that failed has already put its end message in the title.
-  if (pane.screen_.read(cx).connected()) pane.title_ = std::string(label);
-  pane.command_label_ = std::move(label);
-  return pane;
+  return launch(std::move(program), std::move(label), command_line, window, cx);
 }
 
 void TerminalPane::release(gui::App& app) {
@@ -175,18 +169,18 @@ gui::AnyElement TerminalPane::render(gui::Window&, gui::Context<TerminalPane>& c
       .border_color(palette.divider)
       .child(gui::div().id("terminal-title").flex_1().min_w(gui::px(0)).truncate().child(gui::SharedString(title_)));
   gui::Entity<TerminalScreen> screen = screen_;
-  header.child(header_button("terminal-copy", localization::tr(cx, "화면 복사"), palette,
+  header.child(header_button("terminal-copy", localization::tr(cx, "화면 복사"),
                              [screen](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                               clipboard::write_text(app, screen.read(app).screen_text());
+                               app.write_to_clipboard(gui::ClipboardItem::text(screen.read(app).screen_text()));
                              }));
   if (connected) {
-    header.child(header_button("terminal-paste", localization::tr(cx, "붙여넣기"), palette,
+    header.child(header_button("terminal-paste", localization::tr(cx, "붙여넣기"),
                                [screen](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                  screen.update(app, [](TerminalScreen& view, gui::Context<TerminalScreen>& scx) {
                                    view.paste(scx);
                                  });
                                }));
-    header.child(header_button("terminal-stop", localization::tr(cx, "세션 종료"), palette,
+    header.child(header_button("terminal-stop", localization::tr(cx, "세션 종료"),
                                cx.listener([](TerminalPane& pane, const gui::ClickEvent&, gui::Window&,
                                               gui::Context<TerminalPane>& cx) {
                                  pane.end(std::string(localization::tr(cx, "종료 중…")), cx);

@@ -55,6 +55,8 @@ class TerminalPane {
  private:
   struct Threads;
   TerminalPane() = default;
+  static TerminalPane launch(Program program, std::optional<gui::SharedString> label, std::string_view command_line,
+                             gui::Window& window, gui::Context<TerminalPane>& cx);
   void release(gui::App& app);
 
   std::string title_;

@@ -1,10 +1,12 @@
 #include "terminal/terminal_screen.h"
 
-#include "terminal/clipboard.h"
 #include "theme.h"
 
+#include "tovrin-base/text.h"
 #include "tovrin-gui/div.h"
 #include "tovrin-gui/image.h"
+#include "tovrin-gui/input_handler.h"
+#include "tovrin-gui/platform_services.h"
 #include "tovrin-gui/text_system.h"
 #include "tovrin-terminal/colors.h"
 #include "tovrin-terminal/keys.h"
@@ -27,11 +29,7 @@ std::uint16_t clamp_count(float value, std::uint16_t high) {
   return static_cast<std::uint16_t>(std::min(whole, static_cast<float>(high)));
 }
 
-bool is_white_space(std::string_view text) {
-  // The cells hold single characters; the only white space a terminal writes into a cell is the
-  // space itself, and blank cells become spaces.
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
+bool is_white_space(std::string_view text) { return tovrin_base::trim_white_space(text).empty(); }
 
 std::string line_feeds_to_returns(std::string_view text) {
   std::string out(text);
@@ -61,6 +59,55 @@ bool holds_one_character(const std::string& text) {
   }
   return count == 1;
 }
+
+// The input method's view of the screen: no editable text, only the composition, which is
+// painted at the cursor and sent to the child once committed.
+class ScreenInputHandler final : public gui::InputHandler {
+ public:
+  ScreenInputHandler(gui::Entity<TerminalScreen> screen, gui::App app) : screen_(std::move(screen)), app_(app) {}
+
+  std::optional<std::string> text_for_range(gui::Range16 range, gui::Range16* actual) override {
+    const std::string& marked = screen_.read(app_).marked();
+    const std::size_t length = gui::byte_to_utf16(marked, marked.size());
+    const std::size_t end = std::min(range.end, length);
+    const std::size_t start = std::min(range.start, end);
+    if (actual) *actual = gui::Range16{start, end};
+    const std::size_t from = gui::utf16_to_byte(marked, start);
+    return marked.substr(from, gui::utf16_to_byte(marked, end) - from);
+  }
+  std::optional<gui::Selection16> selected_text_range() override {
+    const std::string& marked = screen_.read(app_).marked();
+    const std::size_t length = gui::byte_to_utf16(marked, marked.size());
+    return gui::Selection16{.range = {length, length}, .reversed = false};
+  }
+  std::optional<gui::Range16> marked_text_range() override {
+    const std::string& marked = screen_.read(app_).marked();
+    if (marked.empty()) return std::nullopt;
+    return gui::Range16{0, gui::byte_to_utf16(marked, marked.size())};
+  }
+  void unmark_text() override {
+    update([](TerminalScreen& view, gui::Context<TerminalScreen>& cx) { view.unmark_text(cx); });
+  }
+  void replace_text_in_range(std::optional<gui::Range16>, std::string_view text) override {
+    update([&](TerminalScreen& view, gui::Context<TerminalScreen>& cx) { view.replace_text_in_range(text, cx); });
+  }
+  void replace_and_mark_text_in_range(std::optional<gui::Range16>, std::string_view text,
+                                      std::optional<gui::Range16>) override {
+    update([&](TerminalScreen& view, gui::Context<TerminalScreen>& cx) { view.replace_and_mark_text_in_range(text, cx); });
+  }
+  // The input method places its candidate window itself.
+  std::optional<gui::Bounds> bounds_for_range(gui::Range16) override { return std::nullopt; }
+  std::optional<std::size_t> character_index_for_point(gui::Point) override { return std::nullopt; }
+  bool accepts_text_input() override { return screen_.read(app_).accepts_text_input(); }
+
+ private:
+  template <class F>
+  void update(F&& f) {
+    screen_.update(app_, std::forward<F>(f));
+  }
+  gui::Entity<TerminalScreen> screen_;
+  gui::App app_;
+};
 
 }  // namespace
 
@@ -174,12 +221,13 @@ void TerminalScreen::copy(gui::Context<TerminalScreen>& cx) {
     return;
   }
 #endif
-  clipboard::write_text(cx, copy_text());
+  cx.write_to_clipboard(gui::ClipboardItem::text(copy_text()));
 }
 
 void TerminalScreen::paste(gui::Context<TerminalScreen>& cx) {
-  const std::optional<std::string> text = clipboard::read_text(cx);
-  if (text) paste_text(*text, cx);
+  const std::optional<gui::ClipboardItem> item = cx.read_from_clipboard();
+  if (!item) return;
+  if (const std::optional<std::string> text = item->text()) paste_text(*text, cx);
 }
 
 void TerminalScreen::replace_text_in_range(std::string_view text, gui::Context<TerminalScreen>& cx) {
@@ -266,10 +314,11 @@ void TerminalScreen::resize_to(GridSize size, gui::Context<TerminalScreen>& cx) 
 
 void TerminalScreen::paint(gui::Bounds bounds, const CellMetrics& metrics, gui::Window& window,
                            gui::Context<TerminalScreen>& cx) {
+  const bool focused = focus_.is_focused(window);
+  if (focused) window.handle_input(focus_, std::make_unique<ScreenInputHandler>(cx.entity(), cx), bounds);
   origin_ = bounds.origin;
   rem_size_ = window.rem_size();
   const theme::Palette palette = theme::Palette::current(cx);
-  const bool focused = focus_.is_focused(window);
   const bool show_cursor = connected() && focused && terminal_.scrollback_offset() == 0 && terminal_.cursor_visible() &&
                            marked_.empty();
   const Position cursor = terminal_.cursor();
@@ -391,8 +440,9 @@ gui::AnyElement TerminalScreen::render(gui::Window&, gui::Context<TerminalScreen
       .on_mouse_down(gui::MouseButton::Left,
                      cx.listener([](TerminalScreen& view, const gui::MouseDownEvent& event, gui::Window& window,
                                     gui::Context<TerminalScreen>& cx) { view.mouse_down(event.position, window, cx); }))
-      .on_mouse_move(cx.listener([](TerminalScreen& view, const gui::MouseMoveEvent& event, gui::Window&,
-                                    gui::Context<TerminalScreen>& cx) {
+      // A drag that leaves the view keeps selecting up to the nearest edge.
+      .capture_any_mouse_move(cx.listener([](TerminalScreen& view, const gui::MouseMoveEvent& event, gui::Window&,
+                                             gui::Context<TerminalScreen>& cx) {
         if (event.pressed_button == gui::MouseButton::Left) view.mouse_drag(event.position, cx);
       }))
       .capture_any_mouse_up(cx.listener([](TerminalScreen& view, const gui::MouseUpEvent& event, gui::Window&,

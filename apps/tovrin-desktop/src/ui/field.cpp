@@ -2,6 +2,7 @@
 
 #include "ui/focus_scroll.h"
 #include "ui/icons.h"
+#include "ui/selection.h"
 #include "ui/style.h"
 
 namespace tovrin_desktop::ui {
@@ -26,7 +27,7 @@ namespace {
 
 gui::Div hint_line(gui::SharedString text, gui::Rgba color) {
   gui::Div line = gui::div();
-  line.text_size(gui::rem(0.75f)).line_height(gui::rem(1.0625f)).text_color(color).child(std::move(text));
+  line.text_size(gui::rem(0.75f)).line_height(gui::rem(1.0625f)).text_color(color).child(selectable_text(std::move(text)));
   return line;
 }
 

@@ -28,6 +28,11 @@ gui::test::TestWindow KitTest::open(Build build, gui::Size size) {
     return a.new_entity<Stage>([&] { return Stage{shared}; });
   });
   gui::test::TestWindow window(app, handle->window(app));
+  activate(window);
+  return window;
+}
+
+void KitTest::activate(gui::test::TestWindow& window) {
   if (auto* widget = dynamic_cast<QWidget*>(window.window().host())) {
     widget->show();
     QApplication::setActiveWindow(widget);
@@ -35,7 +40,6 @@ gui::test::TestWindow KitTest::open(Build build, gui::Size size) {
   QCoreApplication::processEvents();
   window.window().refresh();
   window.settle();
-  return window;
 }
 
 }  // namespace tovrin_desktop::ui::testing

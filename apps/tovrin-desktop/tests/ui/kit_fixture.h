@@ -29,6 +29,8 @@ class KitTest {
   // Opens a window drawing `build` every frame.
   gui::test::TestWindow open(Build build, gui::Size size = {480, 360});
   void advance(std::chrono::milliseconds d) { app_->advance_clock(d); }
+  // Shows and activates a test window, as guarded buttons need an active window.
+  static void activate(gui::test::TestWindow& window);
 
  private:
   std::unique_ptr<gui::test::TestApp> app_;

@@ -1,0 +1,468 @@
+#include "component_preview/gallery.h"
+
+#include "localization.h"
+#include "theme.h"
+#include "ui/badge.h"
+#include "ui/button.h"
+#include "ui/dialog.h"
+#include "ui/field.h"
+#include "ui/focus_scroll.h"
+#include "ui/icons.h"
+#include "ui/motion.h"
+#include "ui/notice.h"
+#include "ui/row.h"
+#include "ui/segmented.h"
+
+#include "tovrin-gui/div.h"
+
+#include <array>
+
+namespace tovrin_desktop::component_preview {
+
+using localization::fill;
+using localization::tr;
+using namespace ui;
+
+namespace {
+
+using Cx = gui::Context<ComponentPreview>;
+const std::array<const char*, 5> models = {"기본 모델", "Opus", "Sonnet", "Haiku",
+                                           "이름이 길어서 선택 상자에 다 들어가지 않는 모델"};
+
+gui::SharedString s(std::string_view text) { return gui::SharedString(text); }
+
+// A listener that records `text` as the last event and closes an open dialog.
+auto report(Cx& cx, std::string text) {
+  return cx.listener([text](ComponentPreview& self, const gui::ClickEvent&, gui::Window&, Cx& c) {
+    self.dialog = 2;
+    self.last_event = text;
+    c.notify();
+  });
+}
+
+MenuHandler report_menu(gui::WeakEntity<ComponentPreview> self, std::string text) {
+  return [self, text](gui::Window&, gui::App& app) {
+    self.update(app, [&](ComponentPreview& p, Cx& c) {
+      p.dialog = 2;
+      p.last_event = text;
+      c.notify();
+    });
+  };
+}
+
+gui::Div card(gui::App& app, std::string_view title, const theme::Palette& palette) {
+  gui::Div c = gui::div();
+  c.flex_col()
+      .gap(gui::rem(0.75f))
+      .p(gui::rem(1))
+      .rounded(gui::rem(0.75f))
+      .bg(palette.surface)
+      .child(gui::div().font_weight(700).text_size(gui::rem(0.875f)).child(std::string(tr(app, title))));
+  return c;
+}
+
+gui::Div group(gui::App& app, std::string_view caption, const theme::Palette& palette) {
+  gui::Div g = gui::div();
+  g.flex_col().items_start().gap(gui::rem(0.5f)).child(
+      gui::div().text_size(gui::rem(0.6875f)).text_color(palette.text_muted).child(std::string(tr(app, caption))));
+  return g;
+}
+
+const std::array<const char*, 6> kind_names = {"Brand", "Neutral", "Critical", "Weak", "Outline", "Ghost"};
+
+gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
+  gui::Div basic = group(cx, "기본", palette), icon = group(cx, "아이콘", palette), off = group(cx, "비활성", palette);
+  gui::Div basic_row = gui::div(), icon_row = gui::div(), off_row = gui::div();
+  basic_row.flex_row().flex_wrap().gap(gui::rem(0.375f));
+  icon_row.flex_row().flex_wrap().gap(gui::rem(0.375f));
+  off_row.flex_row().flex_wrap().gap(gui::rem(0.375f));
+  for (std::size_t k = 0; k < kind_names.size(); ++k) {
+    const auto kind = static_cast<ButtonKind>(k);
+    const std::string pressed = fill(cx, "{label} 버튼을 눌렀습니다", {{"label", kind_names[k]}});
+    basic_row.child(Button(gui::ElementId("kind", static_cast<std::int64_t>(k)), s(kind_names[k])).kind(kind).on_click(report(cx, pressed)));
+    icon_row.child(Button(gui::ElementId("kind-icon", static_cast<std::int64_t>(k)), s(kind_names[k]))
+                       .kind(kind)
+                       .leading(IconView(Icon::Plus, 16))
+                       .on_click(report(cx, pressed)));
+    off_row.child(Button(gui::ElementId("kind-disabled", static_cast<std::int64_t>(k)), s(kind_names[k]))
+                      .kind(kind)
+                      .disabled()
+                      .tip(s(tr(cx, "저장소를 먼저 여세요")))
+                      .on_click(report(cx, pressed)));
+  }
+  basic.child(std::move(basic_row));
+  icon.child(std::move(icon_row));
+  off.child(std::move(off_row));
+
+  gui::Div sizes = group(cx, "크기 36 · 32 · 30 · 26", palette);
+  gui::Div size_row = gui::div();
+  size_row.flex_row().items_center().gap(gui::rem(0.375f));
+  const std::array<const char*, 4> size_labels = {"커밋하기", "PR 만들기", "설정 열기", "diff 열기"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string label(tr(cx, size_labels[i]));
+    size_row.child(Button(gui::ElementId("size", static_cast<std::int64_t>(i)), s(label))
+                       .size(static_cast<ButtonSize>(i))
+                       .leading(IconView(Icon::GitBranch, 16))
+                       .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", label}}))));
+  }
+  sizes.child(std::move(size_row));
+
+  gui::Div toggles = group(cx, "켜고 끄기, 아이콘 버튼", palette);
+  toggles.child(gui::div()
+                    .flex_row()
+                    .items_center()
+                    .gap(gui::rem(0.375f))
+                    .child(Button("toggle", s(tr(cx, "이전 커밋 수정")))
+                               .toggled(self.amend)
+                               .on_click(cx.listener([](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
+                                 p.amend = !p.amend;
+                                 c.notify();
+                               })))
+                    .child(Button("toggle-off", s(tr(cx, "꺼진 버튼"))).toggled(false))
+                    .child(gui::div()
+                               .flex_row()
+                               .gap(gui::rem(0.25f))
+                               .child(Button::icon_only("icon-refresh", Icon::Refresh, s(tr(cx, "새로고침")))
+                                          .on_click(report(cx, std::string(tr(cx, "새로고침 버튼을 눌렀습니다")))))
+                               .child(Button::icon_only("icon-files", Icon::Files, s(tr(cx, "파일"))))
+                               .child(Button::icon_only("icon-disabled", Icon::Settings, s(tr(cx, "설정"))).disabled())));
+  gui::Div all = gui::div();
+  all.flex_row().flex_wrap().gap(gui::rem(1.5f)).child(std::move(basic)).child(std::move(icon)).child(std::move(off)).child(
+      std::move(sizes)).child(std::move(toggles));
+  return all.into_any();
+}
+
+MenuButton model_field_select(ComponentPreview& self, std::string_view id, Cx& cx) {
+  std::vector<std::pair<gui::ElementId, gui::SharedString>> options;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    options.emplace_back(gui::ElementId(std::string(id) + "-option-" + std::to_string(i)), s(tr(cx, models[i])));
+  }
+  auto weak = cx.weak_entity();
+  return select(id, s(tr(cx, "모델")), std::move(options), self.model, [weak](std::size_t i, gui::Window&, gui::App& app) {
+    weak.update(app, [&](ComponentPreview& p, Cx& c) {
+      p.model = i;
+      c.notify();
+    });
+  });
+}
+
+gui::AnyElement model_field(ComponentPreview& self, std::string_view id, const theme::Palette& palette, Cx& cx) {
+  return field(s(tr(cx, "모델")), gui::into_any_element(model_field_select(self, id, cx)), palette);
+}
+
+// A text field as the text input draws it, with its placeholder.
+gui::AnyElement input_box(std::string_view id, std::string_view placeholder, bool tall, const theme::Palette& palette,
+                          gui::App& app) {
+  return gui::div()
+      .id(gui::ElementId(id))
+      .flex_row()
+      .items_start()
+      .h(gui::rem(tall ? 4.5f : 2.25f))
+      .px(gui::rem(0.75f))
+      .py(gui::rem(0.5f))
+      .rounded(gui::rem(0.5f))
+      .border_1()
+      .border_color(palette.border)
+      .bg(palette.surface)
+      .text_size(gui::rem(0.875f))
+      .text_color(palette.text_subtle)
+      .child(std::string(tr(app, placeholder)))
+      .into_any();
+}
+
+gui::AnyElement choices(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
+  const auto location = [&](std::string_view id, bool tall) {
+    Segmented control(gui::ElementId(id), s(tr(cx, "작업 위치")));
+    control.option(gui::ElementId("segment", 0), s(tr(cx, "현재 폴더")))
+        .option(gui::ElementId("segment", 1), s(tr(cx, "새 워크트리")))
+        .option(gui::ElementId("segment", 2), s(tr(cx, "브랜치")))
+        .selected(self.location)
+        .tall(tall)
+        .on_select(cx.listener([](ComponentPreview& p, std::size_t i, gui::Window&, Cx& c) {
+          p.location = i;
+          c.notify();
+        }));
+    return control;
+  };
+  Segmented icons("segment-icons", s(tr(cx, "패널 보기")));
+  icons.icon_option("segment-files", s(tr(cx, "변경 파일")), Icon::Files)
+      .icon_option("segment-branch", s(tr(cx, "브랜치")), Icon::GitBranch)
+      .selected(self.panel)
+      .on_select(cx.listener([](ComponentPreview& p, std::size_t i, gui::Window&, Cx& c) {
+        p.panel = i;
+        c.notify();
+      }));
+
+  Button pill_model("pill-model", s(tr(cx, "기본 모델")));
+  pill_model.set_size(ButtonSize::Pill).leading(IconView(Icon::Cpu, 16)).caret();
+  MenuButton model_menu(std::move(pill_model), "pill-model", s(tr(cx, "모델")), [](gui::Window&, gui::App& app) {
+    std::vector<MenuItem> items;
+    MenuItem standard("pill-default", s(tr(app, "기본 모델")));
+    standard.checked = true;
+    MenuItem opus("pill-opus", "Opus");
+    opus.checked = false;
+    items.push_back(standard);
+    items.push_back(opus);
+    return items;
+  });
+  gui::Div pills = gui::div();
+  pills.flex_row()
+      .gap(gui::rem(0.5f))
+      .child(std::move(model_menu))
+      .child(Button("pill-filter", s(tr(cx, "최근 7일"))).set_size(ButtonSize::Pill).kind(ButtonKind::Outline).leading(IconView(Icon::Calendar, 16)))
+      .child(Button("pill-off", s(tr(cx, "편집 허용"))).set_size(ButtonSize::Pill).leading(IconView(Icon::Shield, 16)).disabled());
+
+  gui::Div checks = gui::div();
+  checks.flex_col()
+      .gap(gui::rem(0.25f))
+      .child(checkbox("check", s(tr(cx, "미추적 파일 포함")), self.include_untracked)
+                 .on_click(cx.listener([](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
+                   p.include_untracked = !p.include_untracked;
+                   c.notify();
+                 })))
+      .child(checkbox("check-off", s(tr(cx, "꺼진 체크박스")), false))
+      .child(checkbox("check-locked", s(tr(cx, "바꿀 수 없는 체크박스")), true).disabled(s(tr(cx, "서명된 태그"))));
+
+  gui::Div files = gui::div();
+  files.flex_col().gap(gui::rem(0.125f)).w(gui::rem(15.5f)).p(gui::rem(0.5f)).border_1().border_color(palette.border).rounded(gui::rem(0.5f));
+  for (const char* path : {"src/main.cc", "src/ui/menu.cc", "docs/긴 경로/설명.md"}) {
+    const std::size_t key = std::string_view(path).size();
+    files.child(row(gui::ElementId("row", static_cast<std::int64_t>(key)), s(path))
+                    .selected(self.row == key || (self.row == 1 && key == 11))
+                    .child(IconView(Icon::File, 16))
+                    .child(gui::div().min_w(gui::px(0)).truncate().child(path))
+                    .on_click(cx.listener([key](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
+                      p.row = key;
+                      c.notify();
+                    })));
+  }
+  return gui::div()
+      .flex_col()
+      .gap(gui::rem(0.75f))
+      .child(gui::div().flex_row().flex_wrap().gap(gui::rem(0.75f)).child(location("segment", false)).child(std::move(icons)).child(
+          location("segment-large", true)))
+      .child(std::move(pills))
+      .child(std::move(checks))
+      .child(std::move(files))
+      .into_any();
+}
+
+gui::AnyElement inputs(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
+  return gui::div()
+      .flex_col()
+      .gap(gui::rem(0.75f))
+      .w(gui::rem(18.75f))
+      .child(field(s(tr(cx, "제목")), input_box("title-input", "제목", false, palette, cx), palette))
+      .child(error_text(s(tr(cx, "제목을 입력하세요.")), palette))
+      .child(field(s(tr(cx, "본문")), input_box("body-input", "본문", true, palette, cx), palette))
+      .child(model_field(self, "model", palette, cx))
+      .child(hint_text(s(tr(cx, "비워두면 기본 모델을 씁니다.")), palette))
+      .into_any();
+}
+
+gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palette) {
+  const std::array<const char*, 7> labels = {"현재", "v1.2.0", "main", "develop", "막힘", "확인 필요", "+2"};
+  gui::Div sizes = gui::div();
+  sizes.flex_col().gap(gui::rem(0.625f));
+  for (std::uint8_t size = 0; size < 3; ++size) {
+    gui::Div line = gui::div();
+    line.flex_row().items_center().gap(gui::rem(0.375f));
+    for (std::size_t tone = 0; tone < labels.size(); ++tone) {
+      line.child(badge(s(tr(cx, labels[tone])), static_cast<BadgeTone>(tone)).size(size));
+    }
+    sizes.child(std::move(line));
+  }
+  const std::array<const char*, 5> states = {"작업 중", "입력 대기", "확인 필요", "완료", "대기"};
+  gui::Div dots = gui::div();
+  dots.flex_row().flex_wrap().gap(gui::rem(0.875f));
+  int number = 0;
+  for (std::size_t st = 0; st < states.size(); ++st) {
+    gui::Div line = gui::div();
+    line.flex_row().items_center().gap(gui::rem(0.375f));
+    for (float size : {7.0f, 8.0f, 10.0f}) {
+      line.child(status_dot(gui::ElementId("dot", number++), static_cast<Status>(st), s(tr(cx, states[st])), palette,
+                            is_dark(palette), size));
+    }
+    line.child(hint_text(s(tr(cx, states[st])), palette));
+    dots.child(std::move(line));
+  }
+  return gui::div()
+      .flex_col()
+      .gap(gui::rem(0.75f))
+      .child(std::move(sizes))
+      .child(std::move(dots))
+      .child(gui::div()
+                 .flex_row()
+                 .items_center()
+                 .gap(gui::rem(0.75f))
+                 .child(spinner("spinner", 16, palette.text_muted, window, cx))
+                 .child(rippling("ripple", status_dot("ripple-dot", Status::GreenDot, s(tr(cx, "작업 중")), palette, is_dark(palette), 8),
+                                 status_color(Status::GreenDot, is_dark(palette)), 20, window, cx))
+                 .child(gui::div()
+                            .w(gui::px(120))
+                            .h(gui::px(6))
+                            .flex_col()
+                            .child(quota_bar(true, 72, palette))))
+      .into_any();
+}
+
+std::vector<MenuItem> menu_items(Cx& cx) {
+  auto weak = cx.weak_entity();
+  std::vector<MenuItem> items;
+  items.push_back(MenuItem::heading("tovrin", "~/dev/tovrin"));
+  items.push_back(MenuItem::separator());
+  MenuItem session("menu-session", s(tr(cx, "새 세션")));
+  session.icon = Icon::MessageSquare;
+  session.with_detail(s(tr(cx, "채팅으로 작업을 시작합니다"))).with_shortcut("⌘T");
+  session.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 새 세션"))));
+  items.push_back(session);
+  MenuItem tree("menu-tree", "Git Tree");
+  tree.icon = Icon::GitBranch;
+  tree.with_detail(s(tr(cx, "브랜치와 커밋 그래프"))).with_shortcut("⇧⌘G");
+  tree.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 Git Tree"))));
+  items.push_back(tree);
+  MenuItem bot("menu-bot", s(tr(cx, "봇")));
+  bot.icon = Icon::Bot;
+  bot.with_detail(s(tr(cx, "연결한 저장소가 없습니다"))).disabled(s(tr(cx, "저장소를 먼저 연결하세요")));
+  items.push_back(bot);
+  items.push_back(MenuItem::separator());
+  MenuItem copy("menu-copy", s(tr(cx, "경로 복사")));
+  copy.icon = Icon::Link;
+  copy.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 경로 복사"))));
+  items.push_back(copy);
+  return items;
+}
+
+gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
+  Button open_menu("open-menu", s(tr(cx, "메뉴")));
+  open_menu.leading(IconView(Icon::Plus, 16));
+  MenuButton create(std::move(open_menu), "open-menu", s(tr(cx, "새로 만들기")),
+                    [&cx](gui::Window&, gui::App&) { return menu_items(cx); });
+  MenuButton more(Button::icon_only("open-more", Icon::More, s(tr(cx, "더 보기"))), "open-more", s(tr(cx, "더 보기")),
+                  [](gui::Window&, gui::App& app) {
+                    MenuItem rename("more-rename", s(tr(app, "이름 바꾸기")));
+                    rename.icon = Icon::Pencil;
+                    return std::vector<MenuItem>{rename};
+                  });
+  const auto open = [&](std::uint8_t which) {
+    return cx.listener([which](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
+      p.dialog = which;
+      c.notify();
+    });
+  };
+  return gui::div()
+      .flex_col()
+      .items_start()
+      .gap(gui::rem(0.75f))
+      .child(gui::div()
+                 .flex_row()
+                 .gap(gui::rem(0.5f))
+                 .child(std::move(create))
+                 .child(Button("open-form", s(tr(cx, "양식 대화상자"))).on_click(open(0)))
+                 .child(Button("open-confirm", s(tr(cx, "확인 대화상자"))).on_click(open(1)))
+                 .child(std::move(more)))
+      .child(gui::div()
+                 .id("context-area")
+                 .p(gui::rem(0.75f))
+                 .rounded(gui::rem(0.5f))
+                 .bg(palette.raised)
+                 .shadow(raised_shadow(palette))
+                 .child(hint_text(s(tr(cx, "겹치는 상세 패널의 그림자. 오른쪽 버튼을 누르면 메뉴")), palette)))
+      .child(notice("preview-notice", s(tr(cx, "알림 상자는 긴 글을 스크롤하고 닫을 수 있습니다.")),
+                    [](const gui::ClickEvent&, gui::Window&, gui::App&) {})
+                 .bg(palette.accent_soft)
+                 .text_color(palette.accent_text)
+                 .rounded(gui::rem(0.5f)))
+      .child(gui::div().id("last-event").child(hint_text(s(tr(cx, self.last_event)), palette)))
+      .into_any();
+}
+
+gui::AnyElement icon_cells(const theme::Palette& palette) {
+  gui::Div cells = gui::div();
+  cells.flex_row().flex_wrap().gap(gui::rem(0.75f));
+  for (std::size_t i = 0; i < icon_count; ++i) {
+    cells.child(gui::div()
+                    .flex_row()
+                    .items_center()
+                    .gap(gui::rem(0.25f))
+                    .child(IconView(static_cast<Icon>(i), 12))
+                    .child(IconView(static_cast<Icon>(i), 18, palette.accent)));
+  }
+  return cells.into_any();
+}
+
+gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
+  auto weak = cx.weak_entity();
+  const auto closer = [weak](gui::Window&, gui::App& app) {
+    weak.update(app, [](ComponentPreview& p, Cx& c) {
+      p.dialog = 2;
+      c.notify();
+    });
+  };
+  if (self.dialog == 1) {
+    return gui::into_any_element(
+        Dialog::confirm("confirm-dialog", s(tr(cx, "워크트리를 삭제할까요?")),
+                        s(tr(cx, "커밋하지 않은 변경 3개가 사라지며 되돌릴 수 없습니다.")))
+            .cancel("confirm-cancel")
+            .action(Button("confirm-delete", s(tr(cx, "워크트리 삭제")))
+                        .kind(ButtonKind::Critical)
+                        .on_click(report(cx, std::string(tr(cx, "워크트리를 삭제했습니다")))))
+            .on_close(closer));
+  }
+  return gui::into_any_element(Dialog("form-dialog", s(tr(cx, "새 세션")))
+                                   .description(s(tr(cx, "현재 프로젝트에서 작업을 시작합니다.")))
+                                   .child(field(s(tr(cx, "세션 이름")), input_box("session-input", "세션 이름", false, palette, cx), palette))
+                                   .child(model_field(self, "session-model", palette, cx))
+                                   .cancel("form-cancel")
+                                   .action(Button("form-submit", s(tr(cx, "세션 시작")))
+                                               .kind(ButtonKind::Brand)
+                                               .on_click(report(cx, std::string(tr(cx, "세션을 시작했습니다")))))
+                                   .on_close(closer));
+}
+
+}  // namespace
+
+gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
+  window.set_rem_size(scale == 0 ? 16.0f : scale == 1 ? 20.0f : 24.0f);
+  const theme::Palette palette = theme::Palette::current(cx);
+  const theme::Theme* chosen = cx.try_global<theme::Theme>();
+  const std::size_t theme_index = !chosen || *chosen == theme::Theme::System ? 0 : *chosen == theme::Theme::Light ? 1 : 2;
+
+  Segmented theme_control("preview-theme", s(tr(cx, "테마")));
+  theme_control.option("preview-system", s(tr(cx, "시스템")))
+      .option("preview-light", s(tr(cx, "라이트")))
+      .option("preview-dark", s(tr(cx, "다크")))
+      .selected(theme_index)
+      .on_select([](std::size_t i, gui::Window& w, gui::App& app) {
+        app.set_global(i == 0 ? theme::Theme::System : i == 1 ? theme::Theme::Light : theme::Theme::Dark);
+        w.refresh();
+      });
+  Segmented scale_control("preview-scale", s(tr(cx, "글자 크기")));
+  scale_control.option("preview-100", "100%").option("preview-125", "125%").option("preview-150", "150%").selected(scale).on_select(
+      cx.listener([](ComponentPreview& p, std::size_t i, gui::Window&, Cx& c) {
+        p.scale = i;
+        c.notify();
+      }));
+
+  gui::Div page = gui::div();
+  page.id("components")
+      .w_full()
+      .h_full()
+      .overflow_y_scroll()
+      .flex_col()
+      .gap(gui::rem(0.75f))
+      .p(gui::rem(0.75f))
+      .bg(palette.sunken)
+      .text_color(palette.text)
+      .child(gui::div().flex_row().flex_wrap().flex_none().gap(gui::rem(0.75f)).child(std::move(theme_control)).child(std::move(scale_control)))
+      .child(card(cx, "버튼", palette).flex_none().child(buttons(*this, cx, palette)))
+      .child(card(cx, "고르기와 목록", palette).flex_none().child(choices(*this, cx, palette)))
+      .child(card(cx, "입력", palette).flex_none().child(inputs(*this, cx, palette)))
+      .child(card(cx, "배지와 상태 점", palette).flex_none().child(badges(window, cx, palette)))
+      .child(card(cx, "메뉴와 대화상자", palette).flex_none().child(floating(*this, cx, palette)))
+      .child(card(cx, "아이콘", palette).flex_none().child(icon_cells(palette)));
+  if (dialog != 2) page.child(open_dialog(*this, cx, palette));
+  return ScrollArea(std::move(page)).into_any();
+}
+
+}  // namespace tovrin_desktop::component_preview

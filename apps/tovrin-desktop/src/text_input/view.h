@@ -1,0 +1,82 @@
+#pragma once
+
+// The text input as a view: draws the record's text with its selection, marked text and caret,
+// answers the editing actions and the keys it owns, and speaks with the input method and the
+// clipboard. One entity per edited value, kept by the view that owns the field.
+
+#include "text_input/editing.h"
+#include "text_input/model.h"
+
+#include "tovrin-gui/element.h"
+#include "tovrin-gui/focus.h"
+#include "tovrin-gui/input_handler.h"
+#include "tovrin-gui/text_system.h"
+#include "tovrin-gui/window.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin_desktop::text_input {
+
+struct Submitted {
+  bool secondary = false;
+};
+
+// One painted line: its first byte, where it was drawn, and its shape for hit-testing.
+struct LaidOutLine {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  gui::Point origin;
+  float width = 0;
+  float height = 0;
+  gui::ShapedLine shaped;
+};
+
+class TextInputView {
+ public:
+  TextInputView(std::string label, std::string_view text, gui::FocusHandle focus);
+
+  TextInput& model() { return model_; }
+  const TextInput& model() const { return model_; }
+  const gui::FocusHandle& focus_handle() const { return focus_; }
+  // The lines as the last paint laid them out.
+  const std::vector<LaidOutLine>& lines() const { return lines_; }
+  void set_lines(std::vector<LaidOutLine> lines) { lines_ = std::move(lines); }
+  std::vector<Submitted> take_submitted() { return std::exchange(submitted_, {}); }
+
+  gui::AnyElement render(gui::Window& window, gui::Context<TextInputView>& cx);
+
+  // The input method's side (UTF-16 ranges, converted at this boundary).
+  std::optional<std::string> text_for_range(gui::Range16 range, gui::Range16* actual, gui::Window&,
+                                            gui::Context<TextInputView>&);
+  std::optional<gui::Selection16> selected_text_range(gui::Window&, gui::Context<TextInputView>&);
+  std::optional<gui::Range16> marked_text_range(gui::Window&, gui::Context<TextInputView>&);
+  void unmark_text(gui::Window&, gui::Context<TextInputView>& cx);
+  void replace_text_in_range(std::optional<gui::Range16> range, std::string_view text, gui::Window&,
+                             gui::Context<TextInputView>& cx);
+  void replace_and_mark_text_in_range(std::optional<gui::Range16> range, std::string_view text,
+                                      std::optional<gui::Range16> selected, gui::Window&, gui::Context<TextInputView>& cx);
+  std::optional<gui::Bounds> bounds_for_range(gui::Range16 range, gui::Window&, gui::Context<TextInputView>&);
+  std::optional<std::size_t> character_index_for_point(gui::Point point, gui::Window&, gui::Context<TextInputView>&);
+
+  // Clipboard actions.
+  void copy(gui::App& app) const;
+  void cut(gui::Context<TextInputView>& cx);
+  void paste(gui::Context<TextInputView>& cx);
+
+  // The offset under a point of the last paint; the length of the text when nothing is there.
+  std::size_t index_at(gui::Point point) const;
+
+ private:
+  void composed(gui::Context<TextInputView>& cx);
+
+  TextInput model_;
+  gui::FocusHandle focus_;
+  std::vector<LaidOutLine> lines_;
+  std::vector<Submitted> submitted_;
+  bool blur_observed_ = false;
+  gui::Subscription blur_;
+};
+
+}  // namespace tovrin_desktop::text_input

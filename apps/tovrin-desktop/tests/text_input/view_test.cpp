@@ -1,0 +1,148 @@
+#include "text_input/view.h"
+
+#include "startup.h"
+#include "../ui/kit_fixture.h"
+
+#include "tovrin-gui/div.h"
+#include "tovrin-gui/input_handler.h"
+#include "tovrin-gui/platform_services.h"
+
+#include <gtest/gtest.h>
+
+namespace tovrin_desktop::text_input {
+namespace {
+
+struct Field {
+  gui::Entity<TextInputView> input;
+  gui::AnyElement render(gui::Window&, gui::Context<Field>&) {
+    return gui::div().id("form").flex_col().p(gui::px(8)).w(gui::px(400)).child(input).into_any();
+  }
+};
+
+struct Fixture {
+  ui::testing::KitTest kit;
+  std::optional<gui::test::TestWindow> window;
+  gui::Entity<TextInputView> input;
+
+  explicit Fixture(std::string_view text, bool masked = false, std::size_t rows = 1) {
+    startup::register_actions();
+    kit.app().app().bind_keys(startup::text_input_bindings());
+    auto w = kit.app().open_window({480, 200}, [&](gui::Window&, gui::App& app) {
+      input = app.new_entity<TextInputView>([&] { return TextInputView("입력", text, app.focus_handle()); });
+      input.update(app, [&](TextInputView& v, gui::Context<TextInputView>&) {
+        v.model().masked = masked;
+        v.model().rows = rows;
+      });
+      return app.new_entity<Field>([&] { return Field{input}; });
+    });
+    ui::testing::KitTest::activate(w);
+    window.emplace(w);
+    input.read(kit.app()).focus_handle().focus(window->window());
+    window->settle();
+  }
+  const TextInput& model() { return input.read(kit.app()).model(); }
+  void select(std::size_t a, std::size_t c) {
+    input.update(kit.app(), [&](TextInputView& v, gui::Context<TextInputView>&) { v.model().select(a, c); });
+  }
+};
+
+TEST(TextInputView, TheBoundKeysReachTheActions) {
+  struct Case {
+    const char* keys;
+    std::size_t anchor, cursor;   // before
+    std::size_t new_anchor, new_cursor;
+    const char* content;
+  };
+  // "가나 다라": 가0 나3 space6 다7 라10, length 13.
+  const Case cases[] = {
+      {"left", 6, 6, 3, 3, "가나 다라"},           {"right", 6, 6, 7, 7, "가나 다라"},
+      {"shift-left", 6, 6, 6, 3, "가나 다라"},     {"shift-right", 6, 6, 6, 7, "가나 다라"},
+      {"home", 6, 6, 0, 0, "가나 다라"},           {"end", 0, 0, 13, 13, "가나 다라"},
+      {"shift-home", 6, 6, 6, 0, "가나 다라"},     {"shift-end", 6, 6, 6, 13, "가나 다라"},
+      {"cmd-a", 6, 6, 0, 13, "가나 다라"},         {"alt-left", 13, 13, 7, 7, "가나 다라"},
+      {"alt-right", 0, 0, 6, 6, "가나 다라"},      {"alt-shift-left", 13, 13, 13, 7, "가나 다라"},
+      {"alt-shift-right", 0, 0, 0, 6, "가나 다라"}, {"cmd-left", 6, 6, 0, 0, "가나 다라"},
+      {"cmd-right", 6, 6, 13, 13, "가나 다라"},    {"cmd-shift-left", 6, 6, 6, 0, "가나 다라"},
+      {"cmd-shift-right", 6, 6, 6, 13, "가나 다라"}, {"cmd-up", 6, 6, 0, 0, "가나 다라"},
+      {"cmd-down", 6, 6, 13, 13, "가나 다라"},     {"cmd-shift-up", 6, 6, 6, 0, "가나 다라"},
+      {"cmd-shift-down", 6, 6, 6, 13, "가나 다라"}, {"backspace", 6, 6, 3, 3, "가 다라"},
+      {"delete", 6, 6, 6, 6, "가나다라"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fixture f("가나 다라");
+    f.select(c.anchor, c.cursor);
+    f.window->press(c.keys);
+    EXPECT_EQ(f.model().anchor(), c.new_anchor);
+    EXPECT_EQ(f.model().cursor(), c.new_cursor);
+    EXPECT_EQ(f.model().content(), c.content);
+  }
+  EXPECT_EQ(startup::text_input_bindings().size(), 26u);
+}
+
+TEST(TextInputView, ClipboardCopiesCutsAndPastesButNeverAMaskedText) {
+  Fixture f("hello world");
+  f.select(0, 5);
+  f.window->press("cmd-c");
+  EXPECT_EQ(f.kit.app().clipboard_text(), "hello");
+  f.window->press("cmd-x");
+  EXPECT_EQ(f.model().content(), " world");
+  f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("a\r\nb"));
+  f.window->press("cmd-v");
+  EXPECT_EQ(f.model().content(), "a b world");   // a single-line field
+
+  Fixture chips("");
+  chips.input.update(chips.kit.app(), [](TextInputView& v, gui::Context<TextInputView>&) {
+    v.model().set_value_with_chips("@main x", {{0, 5}});
+    v.model().select(0, 2);   // half the chip
+  });
+  chips.window->press("cmd-x");
+  EXPECT_EQ(chips.kit.app().clipboard_text(), "@m");
+  EXPECT_EQ(chips.model().content(), " x");   // the whole chip went
+
+  Fixture secret("pass", true);
+  secret.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("before"));
+  secret.select(0, 4);
+  secret.window->press("cmd-c");
+  secret.window->press("cmd-x");
+  EXPECT_EQ(secret.kit.app().clipboard_text(), "before");
+  EXPECT_EQ(secret.model().content(), "");
+}
+
+TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
+  Fixture f("");
+  gui::Window& w = f.window->window();
+  ASSERT_NE(w.input_handler(), nullptr);
+  w.dispatch_ime(gui::ImeInput{.preedit = "ㅎ"});
+  EXPECT_EQ(f.model().content(), "ㅎ");
+  ASSERT_TRUE(f.model().marked_range());
+  w.dispatch_ime(gui::ImeInput{.preedit = "한"});
+  EXPECT_EQ(f.model().content(), "한");
+  w.dispatch_ime(gui::ImeInput{.commit = "한", .preedit = "ㄱ"});
+  EXPECT_EQ(f.model().content(), "한ㄱ");
+  w.dispatch_ime(gui::ImeInput{.commit = "글"});
+  EXPECT_EQ(f.model().content(), "한글");
+  EXPECT_FALSE(f.model().marked_range());
+  w.dispatch_ime(gui::ImeInput{.preedit = "ㅇ"});
+  w.dispatch_ime(gui::ImeInput{});   // cancelled: an empty preedit
+  EXPECT_EQ(f.model().content(), "한글");
+  EXPECT_FALSE(f.model().marked_range());
+  // Masked text reaches the input method as masks of the same length.
+  Fixture secret("비밀", true);
+  gui::Range16 used;
+  EXPECT_EQ(secret.window->window().input_handler()->text_for_range({0, 2}, &used), "••");
+}
+
+TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
+  Fixture f("abcdef");
+  const gui::Bounds b = f.window->bounds("form");
+  f.window->click_at({b.right() - 10, b.top() + 18});
+  EXPECT_EQ(f.model().cursor(), 6u);
+  f.window->click_at({b.left() + 12, b.top() + 18});
+  EXPECT_EQ(f.model().cursor(), 0u);
+  f.window->click_at({b.right() - 10, b.top() + 18}, gui::MouseButton::Left, {.shift = true});
+  EXPECT_EQ(f.model().selection(), (Range{0, 6}));
+}
+
+}  // namespace
+}  // namespace tovrin_desktop::text_input
