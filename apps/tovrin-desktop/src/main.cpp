@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
           [](const mode::AgentHook&) { return not_available("agent-hook"); },
           [](const mode::TovrinCli&) { return not_available("--tovrin-cli"); },
           [](const mode::LayoutPreview&) { return not_available("the layout preview"); },
-          [](const mode::TerminalPreview&) { return not_available("the terminal preview"); },
+          [](const mode::TerminalPreview&) {
+            return startup::run(startup::StartUp{.session = session_state::Session::preview(),
+                                                 .first_argument = std::nullopt,
+                                                 .terminal_preview = true});
+          },
           [](const mode::Application& application) {
             // The settings are read, and their writer started, before any window or global exists.
             return startup::run(startup::StartUp{.session = session_state::Session::for_user(),

@@ -1,6 +1,7 @@
 #include "repository_tabs.h"
 
 #include "localization.h"
+#include "terminal/terminal_pane.h"
 #include "theme.h"
 
 #include "tovrin-gui/div.h"
@@ -29,7 +30,7 @@ gui::Entity<RepositoryTabs> RepositoryTabs::restore(std::optional<std::string> f
   return tabs;
 }
 
-void RepositoryTabs::bind_keys(gui::App&) {}
+void RepositoryTabs::bind_keys(gui::App& app) { app.bind_keys(terminal::key_bindings()); }
 
 bool RepositoryTabs::guard_closing(gui::Window& window, gui::App& app) {
   return bot_resident::mac::hide_last(window.id(), app);

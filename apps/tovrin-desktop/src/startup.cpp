@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "platform/appearance.h"
 #include "repository_tabs.h"
+#include "terminal/terminal_pane.h"
 #include "text_input/actions.h"
 
 #include "tovrin-gui/app.h"
@@ -13,6 +14,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace tovrin_desktop::startup {
 namespace {
@@ -37,6 +40,14 @@ gui::Task<void> activate_when_open(gui::AsyncApp async, gui::WindowHandle<Tovrin
   });
 }
 
+// The terminal preview runs in the current folder, or the temporary folder when there is none.
+std::filesystem::path preview_folder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error || folder.empty()) folder = std::filesystem::temp_directory_path(error);
+  return folder;
+}
+
 }  // namespace
 
 void register_actions() {
@@ -44,6 +55,7 @@ void register_actions() {
   gui::ActionRegistry::global().add<Backspace, Delete, Left, Right, SelectLeft, SelectRight, Home, End, SelectHome,
                                     SelectEnd, SelectAll, Copy, Cut, Paste, WordLeft, WordRight, SelectWordLeft,
                                     SelectWordRight, Top, Bottom, SelectTop, SelectBottom, Quit>();
+  terminal::register_actions();
 }
 
 std::vector<gui::KeyBinding> text_input_bindings() {
@@ -91,6 +103,12 @@ std::expected<gui::WindowHandle<Tovrin>, gui::Error> open_main_window(gui::App& 
                                                                      const frame::Displays& displays) {
   const gui::WindowOptions options = main_window_options(start.session.state, displays);
   return app.open_window<Tovrin>(options, [&](gui::Window& window, gui::App& app) {
+    if (start.terminal_preview) {
+      gui::AnyView pane = app.new_entity<terminal::TerminalPane>([&](gui::Context<terminal::TerminalPane>& cx) {
+        return terminal::TerminalPane::start(tovrin_terminal::ShellProgram{.folder = preview_folder()}, window, cx);
+      });
+      return app.new_entity<Tovrin>([&] { return Tovrin{.content = std::move(pane)}; });
+    }
     gui::AnyView content = RepositoryTabs::restore(std::move(start.first_argument), std::move(start.session), window, app);
     return app.new_entity<Tovrin>([&] { return Tovrin{.content = std::move(content)}; });
   });
@@ -101,7 +119,7 @@ void set_up(gui::App& app, StartUp start) {
   app.set_global(start.session.state.theme);
   app.set_global(start.session.state.locale);
   // Without a status area the app runs without the item; the saved mode stays in effect.
-  (void)bot_resident::mac::set_mode(start.session.state.bot_resident_mode, app);
+  if (!start.terminal_preview) (void)bot_resident::mac::set_mode(start.session.state.bot_resident_mode, app);
   app.set_reduce_motion(platform::reduce_motion());
   bind_keys(app);
 

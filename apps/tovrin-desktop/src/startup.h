@@ -34,6 +34,7 @@ namespace startup {
 struct StartUp {
   session_state::Session session;
   std::optional<std::string> first_argument;    // handed to the main window unchanged
+  bool terminal_preview = false;                // the window shows a terminal instead
 };
 
 // Every action the app binds, registered by name before any window exists.

@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QPalette>
 
+#include <array>
+
 namespace tovrin_desktop {
 namespace {
 
@@ -115,7 +117,7 @@ TEST(KeyBindings, TextInputKeysComeFirstAndQuitLast) {
   startup::register_actions();
   startup::bind_keys(cx);
   const auto bindings = cx.app().key_bindings();
-  ASSERT_EQ(bindings.size(), 27u);
+  ASSERT_EQ(bindings.size(), 31u);
   const std::pair<std::string_view, std::string_view> expected[] = {
       {"backspace", "text_input::Backspace"}, {"delete", "text_input::Delete"},
       {"left", "text_input::Left"}, {"right", "text_input::Right"},
@@ -137,9 +139,21 @@ TEST(KeyBindings, TextInputKeysComeFirstAndQuitLast) {
     EXPECT_EQ(bindings[index].action_name(), expected[index].second);
     EXPECT_EQ(bindings[index].context_text(), "TovrinTextInput");
   }
-  EXPECT_EQ(bindings[26].keystrokes_text(), "cmd-q");
-  EXPECT_EQ(bindings[26].action_name(), "tovrin::Quit");
-  EXPECT_EQ(bindings[26].context_text(), "");
+  // The main window's own: the terminal's keys.
+  const std::array<std::array<std::string_view, 3>, 4> terminal_keys{{
+      {"cmd-k", "terminal::ClearTerminal", "TovrinTerminal"},
+      {"cmd-c", "terminal::CopyTerminal", "TovrinTerminal"},
+      {"cmd-v", "terminal::PasteTerminal", "TovrinTerminal"},
+      {"cmd-c", "terminal::CopyTerminal", "TovrinEndedTerminal"},
+  }};
+  for (std::size_t index = 0; index < terminal_keys.size(); ++index) {
+    EXPECT_EQ(bindings[26 + index].keystrokes_text(), terminal_keys[index][0]);
+    EXPECT_EQ(bindings[26 + index].action_name(), terminal_keys[index][1]);
+    EXPECT_EQ(bindings[26 + index].context_text(), terminal_keys[index][2]);
+  }
+  EXPECT_EQ(bindings[30].keystrokes_text(), "cmd-q");
+  EXPECT_EQ(bindings[30].action_name(), "tovrin::Quit");
+  EXPECT_EQ(bindings[30].context_text(), "");
 }
 
 TEST(KeyBindings, QuitIsRegisteredByNameAndIgnoresItsValue) {
@@ -275,7 +289,7 @@ TEST(StartUp, InstallsTheSavedChoicesBeforeTheWindowOpens) {
   EXPECT_EQ(bar->titles().front(), "Open Tovrin");
   EXPECT_EQ(Locale::current(cx), Locale::English);
   EXPECT_EQ(*cx.app().try_global<theme::Theme>(), theme::Theme::Dark);
-  EXPECT_EQ(cx.app().key_bindings().size(), 27u);
+  EXPECT_EQ(cx.app().key_bindings().size(), 31u);
   ASSERT_EQ(cx.app().windows().size(), 1u);
   EXPECT_TRUE(cx.app().windows().front()->root().downcast<Tovrin>());
 }

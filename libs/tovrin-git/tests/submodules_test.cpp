@@ -97,6 +97,30 @@ TEST_F(Submodules, ListsNestedCheckoutsAndTheirChanges) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(Submodules, EachCheckoutReportsItsOwnHeadAndChanges) {
+  Repository repository = open(top());
+  const Submodule recorded = listed(repository, "mid");
+  tovrin_test::write_file(top() / "mid" / "mid.txt", "x\n");
+  EXPECT_TRUE(listed(repository, "mid").dirty);
+  tovrin_git_test::git(top() / "mid", {"add", "mid.txt"});
+  tovrin_git_test::git(top() / "mid", {"commit", "-q", "-m", "moved"});
+  const Submodule moved = listed(repository, "mid");
+  EXPECT_EQ(moved.commit, recorded.commit);
+  ASSERT_TRUE(moved.head);
+  EXPECT_EQ(moved.head->text(), line(tovrin_git_test::git(top() / "mid", {"rev-parse", "HEAD"})));
+  EXPECT_NE(moved.head, recorded.head);
+  EXPECT_FALSE(moved.dirty);
+}
+
+TEST_F(Submodules, ACheckoutThatCannotBeOpenedStopsTheListing) {
+  Repository repository = open(top());
+  std::filesystem::remove_all(top() / "mid");
+  std::filesystem::create_directory_symlink(leaf(), top() / "mid");
+  auto all = repository.submodules(Cancellation{});
+  ASSERT_FALSE(all);
+  EXPECT_EQ(all.error().kind(), Kind::InvalidSubmodule);
+}
+
 TEST_F(Submodules, UninitializedOddAndConflictedEntries) {
   Repository repository = open(top());
   tovrin_git_test::git(top(), {"submodule", "deinit", "-q", "--force", "mid"});

@@ -408,6 +408,11 @@ Bounds App::centered_bounds(Size size) const {
 void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
 void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
 bool App::reduce_motion() const { return state_->reduce_motion_; }
+bool App::has_active_drag() const { return state_->drag_.has_value(); }
+const void* App::active_drag_value(std::type_index type) const {
+  if (!state_->drag_ || state_->drag_->type != type) return nullptr;
+  return state_->drag_->value.get();
+}
 void App::write_to_clipboard(const ClipboardItem& item) { state_->platform().write_to_clipboard(item); }
 std::optional<ClipboardItem> App::read_from_clipboard() { return state_->platform().read_from_clipboard(); }
 

@@ -99,6 +99,15 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::uint64_t next_window_id_ = 1;
   std::uint64_t next_focus_id_ = 1;
 
+  struct ActiveDrag {
+    std::shared_ptr<const void> value;
+    std::type_index type = typeid(void);
+    WindowId window = 0;
+    AnyView preview;
+    Point grab_offset;
+  };
+  std::optional<ActiveDrag> drag_;
+
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;
   bool quitting_ = false;

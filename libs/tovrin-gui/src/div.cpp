@@ -22,6 +22,9 @@ struct Div::Listeners {
   std::vector<std::pair<DispatchPhase, Window::KeyDownListener>> key_down;
   std::vector<Window::KeyUpListener> key_up;
   std::vector<std::tuple<std::type_index, DispatchPhase, Window::ActionListener>> actions;
+  std::optional<std::pair<std::type_index, std::shared_ptr<const void>>> drag_value;
+  std::shared_ptr<Window::DragPreview> drag_preview;
+  std::vector<std::tuple<std::type_index, bool, Window::DragTargetListener>> drag_targets;
 };
 
 Div::Div() = default;
@@ -117,6 +120,17 @@ Div& Div::on_action_erased(std::type_index type, DispatchPhase phase, Window::Ac
   listeners_->actions.emplace_back(type, phase, std::move(f));
   return *this;
 }
+Div& Div::on_drag_erased(std::type_index type, std::shared_ptr<const void> value, Window::DragPreview make_preview) {
+  GUI_DIV_LISTENERS();
+  listeners_->drag_value.emplace(type, std::move(value));
+  listeners_->drag_preview = std::make_shared<Window::DragPreview>(std::move(make_preview));
+  return *this;
+}
+Div& Div::on_drag_target_erased(std::type_index type, bool drop, Window::DragTargetListener f) {
+  GUI_DIV_LISTENERS();
+  listeners_->drag_targets.emplace_back(type, drop, std::move(f));
+  return *this;
+}
 Div& Div::track_scroll(const ScrollHandle& handle) {
   scroll_ = std::make_shared<ScrollHandle>(handle);
   return *this;
@@ -124,6 +138,7 @@ Div& Div::track_scroll(const ScrollHandle& handle) {
 
 bool Div::is_interactive() const {
   return id_ || listeners_ || !clicks_.empty() || hover_ || active_ || block_mouse_ || base_.cursor || focus_handle_ || tooltip_ ||
+         drag_over_style_ ||
          (base_.overflow_y && *base_.overflow_y == layout::Overflow::Scroll) ||
          (base_.overflow_x && *base_.overflow_x == layout::Overflow::Scroll);
 }
@@ -135,6 +150,9 @@ LayoutId Div::request_layout(Window& window, App& app) {
   if (global_id_) {
     if (hover_ && window.was_hovered(global_id_)) style_.refine(*hover_);
     if (active_ && window.is_pressed(global_id_)) style_.refine(*active_);
+    if (drag_over_style_ && app.active_drag_value(*drag_over_type_) && window.was_hovered(global_id_)) {
+      style_.refine(*drag_over_style_);
+    }
   }
   if (focus_handle_ && focus_handle_.is_focused(window)) {
     if (focus_style_) style_.refine(*focus_style_);
@@ -245,6 +263,11 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
       for (auto& f : listeners_->capture_move) window.on_mouse_move(0, DispatchPhase::Capture, std::move(f));
       for (auto& f : listeners_->capture_wheel) window.on_scroll_wheel(0, DispatchPhase::Capture, std::move(f));
       for (auto& f : listeners_->hover) window.on_hover(hitbox_, global_id_, std::move(f));
+      if (listeners_->drag_value) {
+        window.on_drag_source(hitbox_, bounds, listeners_->drag_value->first, listeners_->drag_value->second,
+                              listeners_->drag_preview);
+      }
+      for (auto& [type, drop, f] : listeners_->drag_targets) window.on_drag_target(hitbox_, bounds, type, drop, std::move(f));
     }
     if (scroll_) {
       // Scroll while hovered; stop the wheel only when the offset moved, so an exhausted inner area

@@ -47,6 +47,22 @@ struct TooltipRecord {
   Window::TooltipBuilder builder;
 };
 
+struct DragSourceRecord {
+  HitboxId hitbox;
+  std::type_index type;
+  std::shared_ptr<const void> value;
+  std::shared_ptr<Window::DragPreview> make_preview;
+  Bounds bounds;
+};
+
+struct DragTargetRecord {
+  HitboxId hitbox;
+  std::type_index type;
+  bool drop;   // else a move listener
+  Window::DragTargetListener f;
+  Bounds bounds;
+};
+
 struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
@@ -83,6 +99,8 @@ struct FrameState {
   std::vector<ClickRecord> clicks;
   std::vector<HoverRecord> hovers;
   std::vector<TooltipRecord> tooltips;
+  std::vector<DragSourceRecord> drag_sources;
+  std::vector<DragTargetRecord> drag_targets;
   std::unique_ptr<InputHandler> input_handler;
   Bounds input_area;
   std::vector<std::pair<HitboxId, Cursor>> cursors;
@@ -107,6 +125,8 @@ struct FrameState {
     clicks.clear();
     hovers.clear();
     tooltips.clear();
+    drag_sources.clear();
+    drag_targets.clear();
     input_handler.reset();
     cursors.clear();
     dispatch.clear();

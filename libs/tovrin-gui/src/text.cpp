@@ -180,6 +180,7 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
   }
 
   std::string shown;
+  lines_.clear();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (i) shown += '\n';
@@ -191,8 +192,19 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
     if (style_.align == TextAlign::Right) x += width - shaped.width();
     window.paint_shaped_line(shaped, {x, bounds.top() + line_height * static_cast<float>(i)}, line_height, style_.color,
                              style_.underline, style_.strikethrough);
+    lines_.push_back({shaped, {x, bounds.top() + line_height * static_cast<float>(i)}, line_height, row.start});
   }
   window.record_text(std::move(shown));
+}
+
+std::optional<std::size_t> TextElement::index_for_point(Point p) const {
+  for (const LaidOutLine& l : lines_) {
+    if (p.y < l.origin.y || p.y >= l.origin.y + l.height) continue;
+    auto byte = l.line.index_for_x(p.x - l.origin.x);
+    if (!byte) return std::nullopt;
+    return l.start + *byte;
+  }
+  return std::nullopt;
 }
 
 }  // namespace gui

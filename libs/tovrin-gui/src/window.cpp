@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "frame_state.h"
 #include "tovrin-gui/action.h"
+#include "tovrin-gui/drag.h"
 #include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/platform.h"
 #include "tovrin-gui/text_system.h"
@@ -22,6 +23,7 @@ constexpr float double_click_distance = 4;
 constexpr auto tooltip_delay = 500ms;
 constexpr float tooltip_margin = 8;
 constexpr auto animation_frame = std::chrono::microseconds(16667);
+constexpr float drag_threshold = 3;
 
 Window* window_by_id(AppState& state, WindowId id) {
   for (auto& w : state.windows_) {
@@ -180,6 +182,7 @@ void Window::draw() {
     pop_parent_origin();
     draw_deferred(app);
     draw_tooltip(app);
+    draw_drag_preview(app);
   }
   deferred_.clear();
   app_->drawing_window_ = previous_drawing;
@@ -541,6 +544,7 @@ bool Window::dispatch(const PlatformInput& input) {
         if constexpr (std::is_same_v<E, ScrollWheelEvent>) return dispatch_wheel(e, app);
         if constexpr (std::is_same_v<E, KeyDownEvent>) return dispatch_key_down(e, app);
         if constexpr (std::is_same_v<E, KeyUpEvent>) return dispatch_key_up(e, app);
+        if constexpr (std::is_same_v<E, FileDropEvent>) return dispatch_file_drop(e, app);
         if constexpr (std::is_same_v<E, MouseExitEvent>) {
           mouse_inside_ = false;
           hit_test_and_hover(app);
@@ -597,6 +601,16 @@ bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
   pressed_button_ = e.button;
   click_down_ = e;
   click_candidates_.clear();
+  drag_candidate_.reset();
+  if (e.button == MouseButton::Left && !app_->drag_) {
+    for (HitboxId h : under) {
+      auto source = std::find_if(last_frame_->drag_sources.begin(), last_frame_->drag_sources.end(),
+                                 [&](const detail::DragSourceRecord& d) { return d.hitbox == h; });
+      if (source == last_frame_->drag_sources.end()) continue;
+      drag_candidate_ = DragCandidate{source->type, source->value, source->make_preview, e.position, source->bounds};
+      break;
+    }
+  }
   if (e.button == MouseButton::Left) {
     for (const auto& c : last_frame_->clicks) {
       if (contains(under, c.hitbox)) click_candidates_.push_back(c.hitbox);
@@ -632,6 +646,16 @@ bool Window::dispatch_mouse_up(const MouseUpEvent& event, App& app) {
   modifiers_ = e.modifiers;
   last_input_was_keyboard_ = false;
   hit_test_and_hover(app);
+  drag_candidate_.reset();
+  if (drag_here() && e.button == MouseButton::Left) {
+    // A drag ends with its drop; no click comes of it.
+    drag_dropped(app);
+    pressed_.reset();
+    pressed_button_.reset();
+    click_candidates_.clear();
+    refresh();
+    return true;
+  }
   const auto under = hits(*last_frame_, e.position);
   bool handled = false;
   for (auto& l : last_frame_->mouse_up) {
@@ -668,6 +692,23 @@ bool Window::dispatch_mouse_move(const MouseMoveEvent& e, App& app) {
   mouse_inside_ = true;
   modifiers_ = e.modifiers;
   hit_test_and_hover(app);
+  if (drag_candidate_ && pressed_button_ == MouseButton::Left) {
+    const Point d = e.position - drag_candidate_->press;
+    if (std::hypot(d.x, d.y) >= drag_threshold) {
+      DragCandidate c = std::move(*drag_candidate_);
+      drag_candidate_.reset();
+      const Point grab = c.press - c.source.origin;
+      app_->drag_ = AppState::ActiveDrag{c.value, c.type, id_, AnyView(), grab};
+      if (c.make_preview && *c.make_preview) app_->drag_->preview = (*c.make_preview)(c.value.get(), grab, *this, app);
+      click_candidates_.clear();
+      pressed_.reset();
+    }
+  }
+  if (drag_here()) {
+    drag_moved(app);
+    refresh();
+    return true;
+  }
   const auto under = hits(*last_frame_, e.position);
   bool handled = false;
   for (auto& l : last_frame_->mouse_move) {
@@ -850,6 +891,10 @@ void Window::flush_pending_keystrokes(App& app) {
 
 bool Window::dispatch_key_down(const KeyDownEvent& e, App& app) {
   hide_tooltip();
+  if (app_->drag_ && e.keystroke.key == "escape" && !e.keystroke.modifiers.any()) {
+    cancel_drag();
+    return true;
+  }
   last_input_was_keyboard_ = true;
   modifiers_ = e.keystroke.modifiers;
   {
@@ -905,6 +950,106 @@ bool Window::dispatch_key_up(const KeyUpEvent& e, App& app) {
     }
   }
   return handled;
+}
+
+// ---- drag and drop ------------------------------------------------------------------------------------
+
+void Window::on_drag_source(HitboxId hitbox, Bounds bounds, std::type_index type, std::shared_ptr<const void> value,
+                            std::shared_ptr<DragPreview> make_preview) {
+  frame_->drag_sources.push_back({hitbox, type, std::move(value), std::move(make_preview), bounds});
+}
+
+void Window::on_drag_target(HitboxId hitbox, Bounds bounds, std::type_index type, bool drop, DragTargetListener f) {
+  frame_->drag_targets.push_back({hitbox, type, drop, std::move(f), bounds});
+}
+
+bool Window::drag_here() const { return app_->drag_ && app_->drag_->window == id_; }
+
+void Window::cancel_drag() {
+  if (!app_->drag_) return;
+  const WindowId window = app_->drag_->window;
+  app_->drag_.reset();
+  drag_candidate_.reset();
+  for (auto& w : app_->windows_) {
+    if (w->id() == window || w.get() == this) w->refresh();
+  }
+}
+
+void Window::drag_moved(App& app) {
+  const auto under = hits(*last_frame_, mouse_position_);
+  const auto drag = *app_->drag_;
+  for (auto& t : last_frame_->drag_targets) {
+    if (t.drop || t.type != drag.type || !contains(under, t.hitbox)) continue;
+    t.f(drag.value.get(), mouse_position_, t.bounds, *this, app);
+  }
+}
+
+bool Window::drag_dropped(App& app) {
+  const auto under = hits(*last_frame_, mouse_position_);
+  const auto drag = *app_->drag_;
+  app_->drag_.reset();
+  propagation_stopped_ = false;
+  bool taken = false;
+  // Bubble: the innermost target first; one may keep the drop from its ancestors.
+  for (auto it = last_frame_->drag_targets.rbegin(); it != last_frame_->drag_targets.rend() && !propagation_stopped_;
+       ++it) {
+    if (!it->drop || it->type != drag.type || !contains(under, it->hitbox)) continue;
+    it->f(drag.value.get(), mouse_position_, it->bounds, *this, app);
+    taken = true;
+  }
+  return taken;
+}
+
+void Window::draw_drag_preview(App& app) {
+  if (!drag_here() || !app_->drag_->preview) return;
+  const std::size_t hitboxes_before = frame_->hitboxes.size();
+  id_stack_.clear();
+  mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
+  opacity_stack_.clear();
+  dispatch_stack_.assign(1, 0);
+  text_owner_stack_.clear();
+  AnyElement element = app_->drag_->preview.into_element();
+  const LayoutId id = element.request_layout(*this, app);
+  frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
+  const auto& l = frame_->layout.layout(id);
+  // The grab offset, clamped so the pointer stays over the preview.
+  const Point grab{std::clamp(app_->drag_->grab_offset.x, 0.0f, l.size.width),
+                   std::clamp(app_->drag_->grab_offset.y, 0.0f, l.size.height)};
+  origin_stack_.assign(1, mouse_position_ - grab - Point{l.origin.x, l.origin.y});
+  element.prepaint(*this, app);
+  element.paint(*this, app);
+  // The preview takes no pointer: targets beneath it stay hovered.
+  frame_->hitboxes.resize(hitboxes_before);
+}
+
+bool Window::dispatch_file_drop(const FileDropEvent& e, App& app) {
+  mouse_position_ = e.position;
+  mouse_inside_ = true;
+  switch (e.phase) {
+    case FileDropEvent::Phase::Entered:
+      app_->drag_ = AppState::ActiveDrag{std::make_shared<const ExternalPaths>(ExternalPaths{e.paths}),
+                                         typeid(ExternalPaths), id_, AnyView(), {}};
+      [[fallthrough]];
+    case FileDropEvent::Phase::Moved:
+      hit_test_and_hover(app);
+      if (!drag_here()) return false;
+      drag_moved(app);
+      refresh();
+      return true;
+    case FileDropEvent::Phase::Submit: {
+      hit_test_and_hover(app);
+      if (!drag_here()) return false;
+      const bool taken = drag_dropped(app);
+      refresh();
+      return taken;
+    }
+    case FileDropEvent::Phase::Exited:
+      if (drag_here()) cancel_drag();
+      mouse_inside_ = false;
+      hit_test_and_hover(app);
+      return false;
+  }
+  return false;
 }
 
 // ---- text input ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The input-method handler, its Qt bridge and the test input method; shaped-line queries.
 #include "tovrin-gui/div.h"
 #include "tovrin-gui/input_handler.h"
+#include "tovrin-gui/interactive_text.h"
 #include "tovrin-gui/qt_interop.h"
 #include "tovrin-gui/testing/test_app.h"
 #include "tovrin-gui/text.h"
@@ -287,6 +288,44 @@ TEST(ShapedLine, IndexAndXQueriesLandOnGraphemeBoundaries) {
   EXPECT_EQ(line.index_for_x(1.5f * advance), 1u);
   EXPECT_EQ(line.index_for_x(-1), std::nullopt);
   EXPECT_EQ(line.index_for_x(line.width() + 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+struct Links {
+  std::vector<std::size_t>* clicked;
+  AnyElement render(Window&, Context<Links>&) {
+    return div()
+        .id("root")
+        .size_full()
+        .font_family("DejaVu Sans Mono")
+        .text_size(px(16))
+        .child(interactive_text("links", styled_text("ab link cd 링크"))
+                   .on_click({{3, 7}, {11, 17}}, [out = clicked](std::size_t i, Window&, App&) { out->push_back(i); }))
+        .into_any();
+  }
+};
+
+TEST(InteractiveText, PressAndReleaseInOneRangeClicksIt) {
+  test::TestApp cx;
+  std::vector<std::size_t> clicked;
+  auto win = cx.open_window({400, 100}, [&](Window&, App& app) { return app.new_entity<Links>([&] { return Links{&clicked}; }); });
+  const float a = cx.app().text_system().advance(Font{"DejaVu Sans Mono"}, 16, U'a');
+  const float y = win.bounds("links").top() + 8;
+  win.click_at({4.5f * a, y});   // "link"
+  win.click_at({1.5f * a, y});   // "ab": no range
+  const float hangul = cx.app().text_system().shape_line("ab link cd ", Font{"DejaVu Sans Mono"}, 16).width();
+  win.click_at({hangul + 2, y});   // "링크"
+  EXPECT_EQ(clicked, (std::vector<std::size_t>{0, 1}));
+  // A press in one range and a release in another is no click.
+  Window& w = win.window();
+  w.dispatch(MouseDownEvent{MouseButton::Left, {4.5f * a, y}, {}, 1, false});
+  w.dispatch(MouseUpEvent{MouseButton::Left, {hangul + 2, y}, {}, 1});
+  EXPECT_EQ(clicked.size(), 2u);
 }
 
 }  // namespace

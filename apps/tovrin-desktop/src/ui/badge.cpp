@@ -66,7 +66,7 @@ gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString l
   } else {
     dot.bg(color);
   }
-  (void)label;
+  dot.tooltip(tip(std::move(label)));
   return dot.into_any();
 }
 

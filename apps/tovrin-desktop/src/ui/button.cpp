@@ -121,6 +121,8 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
     element.child(IconView(Icon::ChevronDown, caret, tinted ? std::optional(palette.text_muted) : std::nullopt));
   }
 
+  // Disabled buttons keep their tooltip.
+  if (tooltip_) element.tooltip(ui::tip(*tooltip_));
   if (disabled_) {
     element.bg(colors.base).cursor(gui::Cursor::OperationNotAllowed);
   } else {

@@ -104,7 +104,7 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
         .child(FocusProbe{});
     if (listener_) row.on_click(std::move(*listener_));
   } else {
-    row.text_color(palette.text_disabled);
+    row.text_color(palette.text_disabled).tooltip(tip(*disabled_reason_));
   }
   row.child(gui::div().min_w(gui::px(0)).child(label_));
   if (switch_) row.w_full().flex_row_reverse().justify_between();

@@ -30,7 +30,6 @@ Segmented& Segmented::equal_width(float pixels) {
 gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
   const theme::Palette palette = theme::Palette::current(app);
   gui::FocusHandle focus = keyed_focus(id_, window, app);
-  const bool focused = focus.is_focused(window);
   const std::size_t count = segments_.size();
 
   gui::Div track = gui::div();
@@ -70,12 +69,11 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
         .text_color(chosen ? palette.text : palette.text_muted);
     if (chosen) option.bg(palette.surface).shadow(raised_shadow(palette));
     if (segment.icon) {
-      option.w(gui::rem(1.75f)).flex_none().child(IconView(*segment.icon, 14));
+      option.w(gui::rem(1.75f)).flex_none().tooltip(tip(segment.label)).child(IconView(*segment.icon, 14));
     } else {
       option.px(gui::rem(0.625f)).min_w(gui::px(0)).child(gui::div().truncate().child(segment.label));
       if (equal_width_) option.flex_1();
     }
-    (void)focused;
     if (listener_ && !chosen) {
       option.cursor_pointer()
           .hover([c = palette.text](gui::StyleRefinement s) { return std::move(s).text_color(c); })

@@ -39,7 +39,7 @@ struct Tooltip {
 };
 
 // Makes a fresh `Tooltip` each time it is called: what an element's tooltip slot holds.
-using TooltipBuilder = std::function<gui::AnyView(gui::Window&, gui::App&)>;
+using TooltipBuilder = gui::Window::TooltipBuilder;
 TooltipBuilder tip(gui::SharedString text);
 
 // Moves focus forward (or back) until it lies inside `container`; focuses the container itself

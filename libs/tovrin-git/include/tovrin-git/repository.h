@@ -84,6 +84,13 @@ namespace recovery {
 struct RecoveryPoint;
 enum class Operation : std::uint8_t;
 }  // namespace recovery
+namespace session_changes {
+struct SessionChanges;
+}
+namespace docs_proposal {
+struct DocsProposal;
+struct DocsApplied;
+}  // namespace docs_proposal
 
 // What HEAD is: a branch without commits yet, or a commit (on a branch or detached).
 struct Head {
@@ -350,6 +357,26 @@ class Repository {
   [[nodiscard]] Result<history::ObjectId> resolve_commit(std::string_view revision, const Cancellation& cancel) const;
   [[nodiscard]] Result<std::vector<std::filesystem::path>> ignored_worktree_paths(const Cancellation& cancel) const;
 
+  // What the worktree's branch changed against the branch `base` names (under "refs/heads/" or
+  // "refs/remotes/"), and the fingerprint of the changed files' current contents
+  // (session_changes.h). `history_limit` bounds the commits listed. Nothing is written.
+  [[nodiscard]] Result<session_changes::SessionChanges> session_changes(const std::optional<std::string>& base,
+                                                                        std::size_t history_limit,
+                                                                        const Cancellation& cancel) const;
+  // A commit counts as its own ancestor.
+  [[nodiscard]] Result<bool> is_ancestor(std::string_view ancestor, std::string_view descendant,
+                                         const Cancellation& cancel) const;
+  // The best common ancestor of `first` and all of `others`; none when they share no history.
+  [[nodiscard]] Result<std::optional<history::ObjectId>> common_commit(std::string_view first,
+                                                                       const std::vector<std::string>& others,
+                                                                       const Cancellation& cancel) const;
+
+  // Called on the proposal worktree: commits its documents, rebases them onto the target branch
+  // when it moved on, proves nothing outside "docs" changes and fast-forwards the target
+  // worktree (docs_proposal.h).
+  [[nodiscard]] Result<docs_proposal::DocsApplied> apply_docs_proposal(const docs_proposal::DocsProposal& proposal,
+                                                                       const Cancellation& cancel) const;
+
  private:
   Repository(process::Git git, std::filesystem::path top_level, std::filesystem::path git_dir,
              std::filesystem::path common_dir);
@@ -357,6 +384,10 @@ class Repository {
   // A run in the top level with no extra environment, checked under `operation`.
   [[nodiscard]] Result<std::string> run_checked(process::Arguments arguments, std::string_view operation,
                                                 const Cancellation& cancel) const;
+  // The conflict step of apply_docs_proposal: `branch` rebuilt on `target_head` with the
+  // squashed changes of `own_head` left uncommitted, conflict markers and all.
+  [[nodiscard]] Result<void> bring_in(std::string_view branch, const history::ObjectId& own_head,
+                                      const history::ObjectId& target_head, const Cancellation& cancel) const;
 
   process::Git git_;
   std::filesystem::path top_level_;

@@ -198,6 +198,13 @@ class App {
   void set_reduce_motion(bool on);
   bool reduce_motion() const;
   AssetSource* assets() const;
+  // The drag in progress (internal, or files from outside), for drop-target styling during render.
+  bool has_active_drag() const;
+  template <class T>
+  const T* active_drag() const {
+    return static_cast<const T*>(active_drag_value(typeid(T)));
+  }
+  const void* active_drag_value(std::type_index type) const;
   // The clipboard (text, an image, file paths).
   void write_to_clipboard(const ClipboardItem& item);
   std::optional<ClipboardItem> read_from_clipboard();

@@ -3,6 +3,7 @@
 // div(): the flex container every layout is made of. With .id() it is stateful: listeners, hover and
 // active styles, scrolling and keyed state follow the id across frames.
 
+#include "tovrin-gui/drag.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
 #include "tovrin-gui/input.h"
@@ -108,6 +109,40 @@ class Div : public Element, public Styled<Div> {
     return *this;
   }
 
+  // Drag and drop. make_preview(const T&, Point grab_offset, Window&, App&) -> AnyView.
+  template <class T, class F>
+  Div& on_drag(T value, F make_preview) {
+    return on_drag_erased(typeid(T), std::make_shared<const T>(std::move(value)),
+                          [f = std::move(make_preview)](const void* v, Point grab, Window& w, App& app) mutable {
+                            return AnyView(f(*static_cast<const T*>(v), grab, w, app));
+                          });
+  }
+  // While a drag carrying T is over the element.
+  template <class T, class F>
+  Div& drag_over(F&& f) {
+    drag_over_style_ = std::make_unique<StyleOptions>(f(StyleRefinement{}).values);
+    drag_over_type_ = typeid(T);
+    return *this;
+  }
+  // f(const DragMoveEvent<T>&, Window&, App&), only while the pointer is inside.
+  template <class T, class F>
+  Div& on_drag_move(F f) {
+    return on_drag_target_erased(typeid(T), false,
+                                 [f = std::move(f)](const void* v, Point p, Bounds b, Window& w, App& app) mutable {
+                                   f(DragMoveEvent<T>{p, b, *static_cast<const T*>(v)}, w, app);
+                                 });
+  }
+  // f(const T&, Window&, App&); bubbles from the innermost target unless one stops propagation.
+  template <class T, class F>
+  Div& on_drop(F f) {
+    return on_drag_target_erased(typeid(T), true,
+                                 [f = std::move(f)](const void* v, Point, Bounds, Window& w, App& app) mutable {
+                                   f(*static_cast<const T*>(v), w, app);
+                                 });
+  }
+  Div& on_drag_erased(std::type_index type, std::shared_ptr<const void> value, Window::DragPreview make_preview);
+  Div& on_drag_target_erased(std::type_index type, bool drop, Window::DragTargetListener f);
+
   // Keys and actions (along the focus path).
   Div& key_context(std::string_view context);
   Div& track_focus(const FocusHandle& handle);
@@ -158,6 +193,8 @@ class Div : public Element, public Styled<Div> {
   std::shared_ptr<void> scroll_;   // ScrollHandle state
   bool block_mouse_ = false;
   std::unique_ptr<Window::TooltipBuilder> tooltip_;
+  std::unique_ptr<StyleOptions> drag_over_style_;
+  std::optional<std::type_index> drag_over_type_ = std::nullopt;
 
   // Per frame.
   Style style_;

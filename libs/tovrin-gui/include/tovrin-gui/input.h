@@ -9,6 +9,7 @@
 #include "tovrin-gui/geometry.h"
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,8 +91,14 @@ struct ClickEvent {
 
 // What the window host hands to Window::dispatch after translating the platform's events.
 struct MouseExitEvent {};
-using PlatformInput =
-    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, KeyDownEvent, KeyUpEvent, MouseExitEvent>;
+// Files dragged in from another application.
+struct FileDropEvent {
+  enum class Phase : unsigned char { Entered, Moved, Submit, Exited } phase = Phase::Entered;
+  Point position;
+  std::vector<std::filesystem::path> paths = {};   // Entered only
+};
+using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, KeyDownEvent,
+                                   KeyUpEvent, MouseExitEvent, FileDropEvent>;
 
 enum class Cursor : unsigned char { Arrow, PointingHand, IBeam, ResizeLeftRight, ResizeUpDown, Crosshair, OperationNotAllowed, Grab, Grabbing };
 

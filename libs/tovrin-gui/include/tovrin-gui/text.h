@@ -37,6 +37,18 @@ class TextElement : public Element {
   }
   AnyElement into_any() { return AnyElement(std::make_unique<TextElement>(std::move(*this))); }
 
+  // The lines of the last paint, for hit tests and selection highlighting: each shaped line, its
+  // top-left in window coordinates, its line height and the source byte its text starts at.
+  struct LaidOutLine {
+    ShapedLine line;
+    Point origin;
+    float height = 0;
+    std::size_t start = 0;
+  };
+  const std::vector<LaidOutLine>& laid_out_lines() const { return lines_; }
+  // The source byte under a window point, none off the text.
+  std::optional<std::size_t> index_for_point(Point p) const;
+
   LayoutId request_layout(Window& window, App& app) override;
   void prepaint(Bounds bounds, Window& window, App& app) override;
   void paint(Bounds bounds, Window& window, App& app) override;
@@ -49,6 +61,7 @@ class TextElement : public Element {
   std::vector<std::pair<TextRange, HighlightStyle>> highlights_;
   TextStyle style_;
   float rem_size_ = 16;
+  std::vector<LaidOutLine> lines_;
 };
 
 inline TextElement styled_text(SharedString text) { return TextElement(std::move(text)); }

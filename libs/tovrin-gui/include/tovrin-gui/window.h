@@ -141,6 +141,14 @@ class Window {
                             std::move_only_function<void(const FocusOutEvent&, Window&, App&)> f);
   Subscription on_blur(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f);
 
+  // Drag and drop, registered in paint. make_preview(value, grab offset, Window&, App&) -> AnyView.
+  using DragPreview = std::move_only_function<AnyView(const void*, Point, Window&, App&)>;
+  using DragTargetListener = std::move_only_function<void(const void* value, Point position, Bounds bounds, Window&, App&)>;
+  void on_drag_source(HitboxId hitbox, Bounds bounds, std::type_index type, std::shared_ptr<const void> value,
+                      std::shared_ptr<DragPreview> make_preview);
+  void on_drag_target(HitboxId hitbox, Bounds bounds, std::type_index type, bool drop, DragTargetListener f);
+  void cancel_drag();
+
   // Text input. During paint: `handler` counts when `focus` is the focused handle.
   void handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler, Bounds area);
   // The focused element's handler in the last completed frame.
@@ -358,6 +366,19 @@ class Window {
   void draw_tooltip(App& app);
   std::uint64_t animation_timer_ = 0;
   std::optional<Bounds> ime_caret_;
+  struct DragCandidate {
+    std::type_index type;
+    std::shared_ptr<const void> value;
+    std::shared_ptr<DragPreview> make_preview;
+    Point press;
+    Bounds source;
+  };
+  std::optional<DragCandidate> drag_candidate_;
+  bool drag_here() const;
+  void drag_moved(App& app);
+  bool drag_dropped(App& app);
+  void draw_drag_preview(App& app);
+  bool dispatch_file_drop(const FileDropEvent& e, App& app);
   bool had_input_handler_ = false;
   void update_input_method();
   void focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app);

@@ -4,6 +4,10 @@
 #include "tovrin-gui/window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -52,6 +56,7 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setMouseTracking(true);
+  setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QString::fromStdString(options.title));
   if (options.min_size.width > 0 || options.min_size.height > 0) {
@@ -160,6 +165,36 @@ void QtWindowHost::inputMethodEvent(QInputMethodEvent* e) {
   } else {
     e->ignore();
   }
+}
+
+namespace {
+std::vector<std::filesystem::path> local_paths(const QMimeData* data) {
+  std::vector<std::filesystem::path> out;
+  if (!data) return out;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) out.emplace_back(url.toLocalFile().toStdString());
+  }
+  return out;
+}
+}  // namespace
+
+void QtWindowHost::dragEnterEvent(QDragEnterEvent* e) {
+  auto paths = local_paths(e->mimeData());
+  if (paths.empty()) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Entered, to_point(e->position()), std::move(paths)});
+}
+void QtWindowHost::dragMoveEvent(QDragMoveEvent* e) {
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Moved, to_point(e->position())});
+}
+void QtWindowHost::dragLeaveEvent(QDragLeaveEvent*) { window_->dispatch(FileDropEvent{FileDropEvent::Phase::Exited, {}}); }
+void QtWindowHost::dropEvent(QDropEvent* e) {
+  e->acceptProposedAction();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Submit, to_point(e->position())});
 }
 
 void QtWindowHost::paintEvent(QPaintEvent*) {

@@ -46,6 +46,10 @@ class QtWindowHost final : public QWidget, public WindowHost {
   void closeEvent(QCloseEvent*) override;
   void changeEvent(QEvent*) override;
   void inputMethodEvent(QInputMethodEvent*) override;
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dragLeaveEvent(QDragLeaveEvent*) override;
+  void dropEvent(QDropEvent*) override;
   bool event(QEvent*) override;
   bool focusNextPrevChild(bool) override { return false; }
 

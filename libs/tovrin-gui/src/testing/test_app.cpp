@@ -182,6 +182,27 @@ void TestWindow::press(std::string_view keystrokes) {
   }
 }
 
+void TestWindow::drag(const ElementId& from, const ElementId& to) {
+  const Point start = find(from).bounds.center();
+  const Point end = find(to).bounds.center();
+  window_->dispatch(MouseMoveEvent{start, std::nullopt, {}});
+  window_->dispatch(MouseDownEvent{MouseButton::Left, start, {}, 1, false});
+  window_->dispatch(MouseMoveEvent{start + Point{4, 0}, MouseButton::Left, {}});
+  settle();
+  window_->dispatch(MouseMoveEvent{end, MouseButton::Left, {}});
+  settle();
+  window_->dispatch(MouseUpEvent{MouseButton::Left, end, {}, 1});
+  settle();
+}
+
+void TestWindow::drop_paths(const ElementId& id, std::vector<std::filesystem::path> paths) {
+  const Point p = find(id).bounds.center();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Entered, p, std::move(paths)});
+  settle();
+  window_->dispatch(FileDropEvent{FileDropEvent::Phase::Submit, p});
+  settle();
+}
+
 void TestWindow::type(std::string_view text) {
   ImeInput input;
   input.commit = std::string(text);

@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <chrono>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,10 @@ class TestWindow {
   void scroll(const ElementId& id, Point delta);
   // "cmd-shift-p" or a sequence "ctrl-x ctrl-s": key-down and key-up for each.
   void press(std::string_view keystrokes);
+  // Press on `from`, move past the drag threshold, move to `to`'s centre and release there.
+  void drag(const ElementId& from, const ElementId& to);
+  // Files dragged in from outside and dropped on the element's centre.
+  void drop_paths(const ElementId& id, std::vector<std::filesystem::path> paths);
   // The test input method: committed text, a composition (caret at its end), its commit.
   void type(std::string_view text);
   void compose(std::string_view preedit);
