@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fastest_runs.h"
 #include "tovrin-base/channel.h"
 #include "tovrin-base/siphash.h"
 #include "tovrin-base/text.h"
@@ -69,7 +68,7 @@ void BM_UnboundedChannel(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
 }
 
-double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+using bench_support::fastest;
 
 // Other builds share the machine: each figure is the fastest of several interleaved runs.
 BENCHMARK(BM_CheckUtf8)->Repetitions(5)->ComputeStatistics("min", fastest);
@@ -78,30 +77,10 @@ BENCHMARK(BM_DecodeUtf8LossyWithBadBytes);
 BENCHMARK(BM_SipHash13)->Arg(16)->Arg(1024);
 BENCHMARK(BM_UnboundedChannel);
 
-class MinimumReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "min") times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  MinimumReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double ours = reporter.times["BM_CheckUtf8"];
-  const double icu = reporter.times["BM_IcuCheckUtf8"];
-  if (ours > 0 && icu > 0) std::printf("ratio base.check_utf8 %.3f\n", ours / icu);
+  std::map<std::string, double> times = bench_support::run_fastest(argc, argv);
+  bench_support::print_ratio("base.check_utf8", times["BM_CheckUtf8"], times["BM_IcuCheckUtf8"]);
   return 0;
 }

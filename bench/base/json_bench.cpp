@@ -7,15 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "fastest_runs.h"
 #include "tovrin-base/json/record.h"
 
 namespace bench {
@@ -126,7 +125,7 @@ void BM_NlohmannDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+using bench_support::fastest;
 
 // Other builds share the machine: each figure is the fastest of several interleaved runs.
 BENCHMARK(BM_ReadRecords)->Repetitions(5)->ComputeStatistics("min", fastest);
@@ -134,33 +133,11 @@ BENCHMARK(BM_NlohmannParse)->Repetitions(5)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_WriteRecords)->Repetitions(5)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_NlohmannDump)->Repetitions(5)->ComputeStatistics("min", fastest);
 
-class MinimumReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "min") times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
-void print_ratio(const char* name, double ours, double baseline) {
-  if (ours > 0 && baseline > 0) std::printf("ratio %s %.3f\n", name, ours / baseline);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  MinimumReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  print_ratio("base.json_read", reporter.times["BM_ReadRecords"], reporter.times["BM_NlohmannParse"]);
-  print_ratio("base.json_write", reporter.times["BM_WriteRecords"], reporter.times["BM_NlohmannDump"]);
+  std::map<std::string, double> times = bench_support::run_fastest(argc, argv);
+  bench_support::print_ratio("base.json_read", times["BM_ReadRecords"], times["BM_NlohmannParse"]);
+  bench_support::print_ratio("base.json_write", times["BM_WriteRecords"], times["BM_NlohmannDump"]);
   return 0;
 }

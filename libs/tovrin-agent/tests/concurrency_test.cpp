@@ -72,12 +72,7 @@ TEST(Concurrency, WritersOfTwoInstancesWaitForEachOther) {
   const auto path = folder.path() / "sessions.db";
   const auto one = sample_session();
   const auto two = sample_session();
-  {
-    auto store = open_store(path);
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store->insert_session(one, std::nullopt, std::nullopt, std::nullopt));
-    ASSERT_TRUE(store->insert_session(two, std::nullopt, std::nullopt, std::nullopt));
-  }
+  ASSERT_NO_FATAL_FAILURE(testing::store_sessions(path, {one, two}));
   constexpr int batches = 200;
   const auto writer = [&](const session::Session& made) {
     return [&path, &made](int report, int) {

@@ -42,11 +42,7 @@ TEST(Crash, KilledWriterLosesNoCommittedBatch) {
   tovrin_test::TempFolder folder;
   const auto path = folder.path() / "sessions.db";
   const auto made = sample_session();
-  {
-    auto store = open_store(path);
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store->insert_session(made, std::nullopt, std::nullopt, std::nullopt));
-  }
+  ASSERT_NO_FATAL_FAILURE(testing::store_sessions(path, {made}));
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "store_fixture.h"
@@ -70,16 +71,57 @@ TEST_F(Stored, FailedQueueBatchLeavesTheQueueAsItWas) {
   EXPECT_EQ(unknown.error().kind(), StoreError::Kind::missing);
 }
 
-TEST_F(Stored, EditClearsSourceAndAgainAndDamagedSourcesListAsNone) {
-  Queued from_review("fix these", R"({"from":"review","comments":[]})");
-  from_review.again = "earlier-key";
-  Queued damaged("damaged", R"({"from":)");
-  ASSERT_TRUE(store_->change_queue(session_.id, {Add{from_review}, Add{damaged}}));
+TEST_F(Stored, SourcesComeBackAsTheyWereQueued) {
+  chat::finish::Review review;
+  review.comments.push_back({.id = 4, .path = "src/a.cpp", .first_line = 3, .last_line = 5, .code = "x", .body = "why?"});
+  const Queued from_review("fix these", review);
+  const Queued finishing("finish", chat::finish::FinishRequest{.step = chat::finish::FinishStep::merge,
+                                                               .branch = "tovrin/one",
+                                                               .base = "main",
+                                                               .pushed = {"abc"}});
+  const Queued from_button("go", chat::finish::Button{});
+  const Queued typed("typed");
+  ASSERT_TRUE(store_->change_queue(session_.id, {Add{from_review}, Add{finishing}, Add{from_button}, Add{typed}}));
   auto listed = store_->queue(session_.id);
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ(*listed, (std::vector<Queued>{from_review, finishing, from_button, typed}));
+  auto connection = raw(folder_.path() / "sessions.db");
+  EXPECT_EQ(testing::single(connection, "SELECT source ->> '$.from' FROM queued_prompts WHERE body = 'finish'"),
+            "finish");
+}
+
+TEST_F(Stored, DamagedSourcesListAsNone) {
+  const struct {
+    const char* name;
+    const char* stored;
+  } cases[] = {
+      {"cut-off JSON", R"({"from":)"},
+      {"unknown kind", R"({"from":"somewhere"})"},
+      {"review without its comments", R"({"from":"review"})"},
+      {"not an object", R"("button")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Queued prompt("damaged");
+    ASSERT_TRUE(store_->change_queue(session_.id, {Add{prompt}}));
+    auto connection = raw(folder_.path() / "sessions.db");
+    execute(connection, fmt::format("UPDATE queued_prompts SET source = '{}' WHERE key = '{}'", c.stored, prompt.key));
+    auto listed = store_->queue(session_.id);
+    ASSERT_TRUE(listed);                          // the prompt still lists, without its source
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front(), prompt);
+    ASSERT_TRUE(store_->change_queue(session_.id, {Remove{prompt.key}}));
+  }
+}
+
+TEST_F(Stored, EditClearsSourceAndAgain) {
+  Queued from_review("fix these", chat::finish::Review{});
+  from_review.again = "earlier-key";
+  ASSERT_TRUE(store_->change_queue(session_.id, {Add{from_review}}));
+  auto listed = store_->queue(session_.id);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ((*listed)[0], from_review);
-  EXPECT_FALSE((*listed)[1].source);            // the prompt still lists, without its source
   ASSERT_TRUE(store_->change_queue(session_.id, {Edit{from_review.key, "fixed"}}));
   listed = store_->queue(session_.id);
   ASSERT_TRUE(listed);

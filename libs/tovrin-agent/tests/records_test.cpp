@@ -20,7 +20,7 @@ struct Prepared {
   session::Session session = sample_session();
   review::CommentId comment = 0;
   review::CommentId edited_comment = 0;
-  queue::Queued prompt{"please review", R"({"from":"review"})"};
+  queue::Queued prompt{"please review", chat::finish::Review{}};
   EntryId open_tool = 0;
 };
 

@@ -19,11 +19,7 @@ TEST(RunClaim, AnotherProcessHoldsTheSessionUntilItDies) {
   tovrin_test::TempFolder folder;
   const auto path = folder.path() / "sessions.db";
   const auto made = sample_session();
-  {
-    auto store = open_store(path);
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store->insert_session(made, std::nullopt, std::nullopt, std::nullopt));
-  }
+  ASSERT_NO_FATAL_FAILURE(testing::store_sessions(path, {made}));
 
   // The child claims the session, answers whether it runs it, then waits to be killed.
   Child child([&](int report, int command) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,16 @@ inline std::unique_ptr<SessionStore> open_store(const std::filesystem::path& pat
   auto store = SessionStore::open(path);
   EXPECT_TRUE(store) << (store ? std::string() : store.error().message());
   return store ? std::move(*store) : nullptr;
+}
+
+// Writes these sessions into the file at `path` (made when missing) and closes it again, so
+// that other instances and processes find them there.
+inline void store_sessions(const std::filesystem::path& path, std::initializer_list<session::Session> sessions) {
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  for (const session::Session& made : sessions) {
+    ASSERT_TRUE(store->insert_session(made, std::nullopt, std::nullopt, std::nullopt));
+  }
 }
 
 // A raw connection of our wrapper, for making fixtures and looking behind the store's back.

@@ -131,6 +131,10 @@ std::expected<void, Utf8Error> check_utf8(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) { return check_utf8(bytes).has_value(); }
 
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  return bytes.empty() ? 0 : valid_sequence_length(bytes, 0);
+}
+
 std::string decode_utf8_lossy(std::string_view bytes) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";
   if (is_valid_utf8(bytes)) return std::string(bytes);

@@ -71,6 +71,33 @@ TEST(Utf8, CheckTellsWhereAndWhetherMoreBytesCouldHelp) {
   }
 }
 
+TEST(Text, SequenceLengthIsThatOfTheWellFormedSequenceAtTheStart) {
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    std::size_t length;
+  } cases[] = {
+      {"empty", "", 0},
+      {"ASCII, whatever follows", "a\xFF", 1},
+      {"two bytes", "\xC3\xA9x", 2},
+      {"Hangul", "\xED\x95\x9C", 3},
+      {"emoji", "\xF0\x9F\x98\x80", 4},
+      {"largest character", "\xF4\x8F\xBF\xBF", 4},
+      {"stray continuation", "\x80", 0},
+      {"overlong two-byte form", "\xC0\x80", 0},
+      {"overlong three-byte form", "\xE0\x80\x80", 0},
+      {"surrogate", "\xED\xA0\x80", 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"lead past F4", "\xF5\x80\x80\x80", 0},
+      {"cut off", "\xE1\x80", 0},
+      {"bad third byte", "\xE1\x80x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8_sequence_length(c.bytes), c.length);
+  }
+}
+
 TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   const struct {
     const char* name;

@@ -7,12 +7,6 @@
 
 namespace {
 
-// A literal with its NUL bytes.
-template <std::size_t N>
-std::string bytes(const char (&literal)[N]) {
-  return std::string(literal, N - 1);
-}
-
 using tovrin_git::Cancellation;
 using tovrin_git::Error;
 using tovrin_git::Repository;
@@ -22,6 +16,7 @@ using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using Value = tovrin_git::working_tree::ChangeKind::Value;
 using tovrin_git_test::TempRepository;
+using tovrin_git_test::bytes;
 constexpr auto id = &tovrin_git_test::object_id;
 
 CommittedFile file(std::filesystem::path path, std::optional<std::filesystem::path> old_path = std::nullopt,

@@ -18,12 +18,8 @@ using tovrin_git::history::ReferenceKind;
 using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using tovrin_git_test::TempRepository;
+using tovrin_git_test::line;
 constexpr auto id = &tovrin_git_test::object_id;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 std::vector<std::string> ids(const std::vector<Commit>& commits) {
   std::vector<std::string> texts;
@@ -92,7 +88,7 @@ TEST_F(History, CommitsCarryParentsAuthorsAndDates) {
   repo_.git({"checkout", "-q", "main"});
   const std::string main = repo_.commit("main", {{"c", "3"}});
   repo_.git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
-  const std::string merge = trimmed(repo_.git({"rev-parse", "HEAD"}));
+  const std::string merge = line(repo_.git({"rev-parse", "HEAD"}));
   auto page = open().head_history(Cancellation{}).value().page(10);
   ASSERT_TRUE(page) << page.error().message();
   ASSERT_EQ(page->size(), 4u);
@@ -111,10 +107,10 @@ TEST_F(History, CommitsCarryParentsAuthorsAndDates) {
 
 TEST_F(History, InvalidUtf8InAnAuthorIsReplacedNotRejected) {
   // Written as a raw object: git's own commit command would re-encode the bytes.
-  const std::string tree = trimmed(repo_.git({"hash-object", "-w", "-t", "tree", "/dev/null"}));
+  const std::string tree = line(repo_.git({"hash-object", "-w", "-t", "tree", "/dev/null"}));
   repo_.write("raw-commit", "tree " + tree + "\nauthor Bad\xff Name <a@example.com> 1700000000 +0000\n" +
                                 "committer C <c@example.com> 1700000000 +0000\n\nsubject \xfe\n");
-  const std::string commit = trimmed(repo_.git({"hash-object", "-w", "-t", "commit", "raw-commit"}));
+  const std::string commit = line(repo_.git({"hash-object", "-w", "-t", "commit", "raw-commit"}));
   repo_.git({"update-ref", "refs/heads/main", commit});
   auto page = open().head_history(Cancellation{}).value().page(1);
   ASSERT_TRUE(page) << page.error().message();

@@ -8,12 +8,6 @@
 
 namespace {
 
-// A literal with its NUL bytes.
-template <std::size_t N>
-std::string bytes(const char (&literal)[N]) {
-  return std::string(literal, N - 1);
-}
-
 using tovrin_git::Cancellation;
 using tovrin_git::Error;
 using tovrin_git::Repository;
@@ -23,6 +17,7 @@ using tovrin_git::line_counts::LineCount;
 using tovrin_git::process::Git;
 using Kind = Error::Kind;
 using tovrin_git_test::TempRepository;
+using tovrin_git_test::bytes;
 constexpr auto id = &tovrin_git_test::object_id;
 
 class LineCounts : public tovrin_git_test::RepositoryTest {};

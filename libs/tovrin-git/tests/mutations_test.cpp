@@ -20,11 +20,7 @@ using tovrin_git::working_tree::ChangeKind;
 using Kind = Error::Kind;
 using Value = ChangeKind::Value;
 using tovrin_git_test::RepositoryTest;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
+using tovrin_git_test::line;
 
 Change change(std::filesystem::path path, ChangeKind staged = Value::Unchanged,
               std::optional<std::filesystem::path> original = std::nullopt) {
@@ -194,7 +190,7 @@ TEST_F(Mutations, CommitWithIdentityTrimsTheTitleAndKeepsTheBody) {
   auto id = repository.commit_with_identity(CommitMessage{"  Title  ", "\n\nbody line\n", false}, *snapshot, *identity,
                                             Cancellation{});
   ASSERT_TRUE(id) << id.error().message();
-  EXPECT_EQ(id->text(), trimmed(repo_.git({"rev-parse", "HEAD"})));
+  EXPECT_EQ(id->text(), line(repo_.git({"rev-parse", "HEAD"})));
   EXPECT_EQ(repo_.git({"log", "-1", "--format=%an <%ae>|%cn <%ce>"}), "Ada <ada@example.com>|Ada <ada@example.com>\n");
   EXPECT_EQ(repo_.git({"log", "-1", "--format=%B"}), "Title\n\n\n\nbody line\n\n");
 

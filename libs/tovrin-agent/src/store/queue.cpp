@@ -1,9 +1,9 @@
 #include "tovrin-agent/store/queue.h"
 
 #include "store/codecs.h"
+#include "store/json_codec.h"
 #include "store/transaction.h"
 #include "tovrin-agent/store.h"
-#include "tovrin-base/json/value.h"
 
 namespace tovrin_agent::store {
 
@@ -25,15 +25,17 @@ sqlite::Result<void> run_unconverted(sqlite::Statement& statement) {
 
 }  // namespace
 
-Queued::Queued(std::string text, std::optional<std::string> source)
+Queued::Queued(std::string text, std::optional<chat::finish::PromptSource> source)
     : key(session::SessionId::random().text()), text(std::move(text)), source(std::move(source)),
       created_unix(now_unix()) {}
 
 sqlite::Result<void> add(sqlite::Connection& connection, const session::SessionId& id, const Queued& prompt) {
   auto insert = connection.prepare(insert_statement);
   if (!insert) return std::unexpected(std::move(insert).error());
+  const std::optional<std::string> source =
+      prompt.source ? std::optional<std::string>(json_text(*prompt.source)) : std::nullopt;
   for (auto bound : {insert->bind(1, std::string_view(id.text())), insert->bind(2, std::string_view(prompt.key)),
-                     insert->bind(3, std::string_view(prompt.text)), insert->bind(4, prompt.source),
+                     insert->bind(3, std::string_view(prompt.text)), insert->bind(4, source),
                      insert->bind(5, prompt.again), insert->bind(6, prompt.created_unix)}) {
     if (!bound) return bound;
   }
@@ -131,9 +133,11 @@ StoreResult<std::vector<queue::Queued>> SessionStore::queue(const session::Sessi
     auto text = read_text(*select, 1);
     if (!text) return std::unexpected(text.error());
     prompt.text = std::move(*text);
-    // A source whose JSON cannot be read lists as absent, so the prompt itself is never lost.
-    auto source = read_optional_text(*select, 2);
-    if (source && *source && tovrin_base::json::parse(**source)) prompt.source = std::move(*source);
+    // A source that cannot be read as one lists as absent, so the prompt itself is never lost.
+    if (select->type(2) != sqlite::Type::null) {
+      auto source = read_json<chat::finish::PromptSource>(*select, 2);
+      if (source) prompt.source = std::move(*source);
+    }
     auto again = read_optional_text(*select, 3);
     if (!again) return std::unexpected(again.error());
     prompt.again = std::move(*again);

@@ -26,6 +26,10 @@ struct Utf8Error {
 
 [[nodiscard]] std::expected<void, Utf8Error> check_utf8(std::string_view bytes);
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+// The length of the well-formed sequence that `bytes` starts with (1 for an ASCII byte), or 0
+// when it starts with none (an overlong form, a surrogate, a value past U+10FFFF, a stray or
+// cut-off byte) or is empty.
+[[nodiscard]] std::size_t utf8_sequence_length(std::string_view bytes);
 
 // The text with every bad sequence replaced by one U+FFFD, one per maximal subpart as Unicode
 // (chapter 3, "U+FFFD Substitution of Maximal Subparts") and the WHATWG Encoding Standard

@@ -1,5 +1,7 @@
 #include "tovrin-base/json/writer.h"
 
+#include "tovrin-base/text.h"
+
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -11,39 +13,6 @@
 namespace tovrin_base::json {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of `bytes`, or 0 when it is not valid
-// (overlong forms, surrogates and code points beyond U+10FFFF are invalid).
-std::size_t utf8_sequence_length(std::string_view bytes) {
-  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(bytes[index]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t low = 0;
-  std::uint32_t code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    low = 0x80;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = 0x800;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = 0x10000;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t index = 1; index < length; ++index) {
-    if ((byte(index) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(index) & 0x3F);
-  }
-  if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 void append_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";

@@ -348,6 +348,19 @@ struct ReadCase {
   std::string_view key = {};                             // the key or variant the error names
 };
 
+// Reads the case's text as a T: it reads, or it is refused with the case's kind and key.
+template <class T>
+void expect_read_follows(const ReadCase& c) {
+  auto read = json::read<T>(c.text);
+  if (!c.error) {
+    EXPECT_TRUE(read) << read.error().message();
+    return;
+  }
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
+  EXPECT_EQ(read.error().key(), c.key) << read.error().message();
+}
+
 const std::string one_hundred_twenty_eight = std::string(128, '[') + std::string(128, ']');
 const std::string deep_unknown_value = R"({"x": )" + std::string(127, '[') + std::string(127, ']') + "}";
 
@@ -432,17 +445,7 @@ const ReadCase settings_cases[] = {
 
 class ReadSettings : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadSettings, FollowsTheTable) {
-  const ReadCase& c = GetParam();
-  auto read = json::read<Settings>(c.text);
-  if (!c.error) {
-    EXPECT_TRUE(read) << read.error().message();
-    return;
-  }
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
-  EXPECT_EQ(read.error().key(), c.key) << read.error().message();
-}
+TEST_P(ReadSettings, FollowsTheTable) { expect_read_follows<Settings>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Json, ReadSettings, testing::ValuesIn(settings_cases),
                          [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
@@ -663,17 +666,7 @@ const ReadCase message_cases[] = {
 
 class ReadMessage : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadMessage, FollowsTheTable) {
-  const ReadCase& c = GetParam();
-  auto read = json::read<Message>(c.text);
-  if (!c.error) {
-    EXPECT_TRUE(read) << read.error().message();
-    return;
-  }
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
-  EXPECT_EQ(read.error().key(), c.key) << read.error().message();
-}
+TEST_P(ReadMessage, FollowsTheTable) { expect_read_follows<Message>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Json, ReadMessage, testing::ValuesIn(message_cases),
                          [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
@@ -808,14 +801,7 @@ TEST(ReadUnion, RefusedUnknownKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = json::read<request::Request>(c.text);
-    if (!c.error) {
-      EXPECT_TRUE(read) << read.error().message();
-      continue;
-    }
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind(), *c.error) << read.error().message();
-    EXPECT_EQ(read.error().key(), c.key);
+    expect_read_follows<request::Request>(c);
   }
   auto unknown = json::read<request::Request>(R"({"command":"issue_list","limit":5})");
   ASSERT_FALSE(unknown);

@@ -18,11 +18,6 @@ std::filesystem::path RemoteTest::other_clone(const std::string& name) const {
   return path;
 }
 
-std::string line(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 std::string real_git() { return line(tovrin_test::run("/", {"sh", "-c", "command -v git"}).output); }
 
 std::filesystem::path write_script(const std::filesystem::path& folder, const std::string& name,

@@ -21,9 +21,6 @@ class RemoteTest : public RepositoryTest {
   std::filesystem::path bare_;
 };
 
-// One line of text: the output without its final newlines.
-std::string line(std::string text);
-
 // The path of the real git on the search path, for wrapper scripts that run it.
 std::string real_git();
 // Writes an executable shell script `folder`/`name` running `body` and gives its path.

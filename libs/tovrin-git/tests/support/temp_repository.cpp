@@ -61,9 +61,7 @@ std::string TempRepository::commit(const std::string& message, const std::map<st
   for (const auto& [name, contents] : files) write(name, contents);
   git({"add", "-A"});
   git({"commit", "-q", "--allow-empty", "--no-verify", "-m", message, "--date=" + date});
-  std::string id = git({"rev-parse", "HEAD"});
-  if (!id.empty() && id.back() == '\n') id.pop_back();
-  return id;
+  return line(git({"rev-parse", "HEAD"}));
 }
 
 tovrin_git::Repository RepositoryTest::open() const {
@@ -79,5 +77,10 @@ tovrin_git::history::ObjectId object_id(const std::string& text) {
 }
 
 std::filesystem::path fake_git() { return TOVRIN_FAKE_GIT; }
+
+std::string line(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
 
 }  // namespace tovrin_git_test

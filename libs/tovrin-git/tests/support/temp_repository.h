@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,5 +48,14 @@ tovrin_git::history::ObjectId object_id(const std::string& text);
 
 // The fake git script's path (tests/scripts/fake-git).
 std::filesystem::path fake_git();
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+// One line of text: the output without its final newlines.
+std::string line(std::string text);
 
 }  // namespace tovrin_git_test

@@ -14,18 +14,19 @@
 #include "tovrin-agent/session.h"
 #include "tovrin-agent/store/records.h"
 #include "tovrin-agent/store/sqlite.h"
+#include "tovrin-agent/transcript/finish.h"
 
 namespace tovrin_agent::store::queue {
 
 struct Queued {
   Queued() = default;
   // A new prompt: a new random key, the current time, not sent again.
-  explicit Queued(std::string text, std::optional<std::string> source = std::nullopt);
+  explicit Queued(std::string text, std::optional<chat::finish::PromptSource> source = std::nullopt);
 
   std::string key{};                            // the transcript message it becomes has this key
   std::string text{};
   std::optional<std::string> again{};           // the key of an earlier message this one sends again
-  std::optional<std::string> source{};          // where it came from, as its JSON text; none when typed
+  std::optional<chat::finish::PromptSource> source{};   // where it came from; none when typed
   std::int64_t created_unix = 0;
   friend bool operator==(const Queued&, const Queued&) = default;
 };
