@@ -106,10 +106,10 @@ class EntityInputHandler final : public InputHandler {
 // What an input method sends, platform-neutral: a commit (with an optional replacement relative to
 // the caret, in UTF-16 units) and then a preedit with its caret or selection.
 struct ImeInput {
-  std::string commit;
+  std::string commit{};
   long replacement_start = 0;     // relative to the caret
   std::size_t replacement_length = 0;
-  std::string preedit;
+  std::string preedit{};
   std::optional<Range16> preedit_selection = std::nullopt;   // within the preedit
 };
 
