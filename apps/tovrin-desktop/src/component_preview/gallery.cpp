@@ -150,26 +150,6 @@ gui::AnyElement model_field(ComponentPreview& self, std::string_view id, const t
   return field(s(tr(cx, "모델")), gui::into_any_element(model_field_select(self, id, cx)), palette);
 }
 
-// A text field as the text input draws it, with its placeholder.
-gui::AnyElement input_box(std::string_view id, std::string_view placeholder, bool tall, const theme::Palette& palette,
-                          gui::App& app) {
-  return gui::div()
-      .id(gui::ElementId(id))
-      .flex_row()
-      .items_start()
-      .h(gui::rem(tall ? 4.5f : 2.25f))
-      .px(gui::rem(0.75f))
-      .py(gui::rem(0.5f))
-      .rounded(gui::rem(0.5f))
-      .border_1()
-      .border_color(palette.border)
-      .bg(palette.surface)
-      .text_size(gui::rem(0.875f))
-      .text_color(palette.text_subtle)
-      .child(std::string(tr(app, placeholder)))
-      .into_any();
-}
-
 gui::AnyElement choices(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
   const auto location = [&](std::string_view id, bool tall) {
     Segmented control(gui::ElementId(id), s(tr(cx, "작업 위치")));
@@ -252,9 +232,9 @@ gui::AnyElement inputs(ComponentPreview& self, Cx& cx, const theme::Palette& pal
       .flex_col()
       .gap(gui::rem(0.75f))
       .w(gui::rem(18.75f))
-      .child(field(s(tr(cx, "제목")), input_box("title-input", "제목", false, palette, cx), palette))
+      .child(field(s(tr(cx, "제목")), gui::into_any_element(*self.title_input), palette))
       .child(error_text(s(tr(cx, "제목을 입력하세요.")), palette))
-      .child(field(s(tr(cx, "본문")), input_box("body-input", "본문", true, palette, cx), palette))
+      .child(field(s(tr(cx, "본문")), gui::into_any_element(*self.body_input), palette))
       .child(model_field(self, "model", palette, cx))
       .child(hint_text(s(tr(cx, "비워두면 기본 모델을 씁니다.")), palette))
       .into_any();
@@ -411,7 +391,7 @@ gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette
   }
   return gui::into_any_element(Dialog("form-dialog", s(tr(cx, "새 세션")))
                                    .description(s(tr(cx, "현재 프로젝트에서 작업을 시작합니다.")))
-                                   .child(field(s(tr(cx, "세션 이름")), input_box("session-input", "세션 이름", false, palette, cx), palette))
+                                   .child(field(s(tr(cx, "세션 이름")), gui::into_any_element(*self.session_input), palette))
                                    .child(model_field(self, "session-model", palette, cx))
                                    .cancel("form-cancel")
                                    .action(Button("form-submit", s(tr(cx, "세션 시작")))
@@ -423,6 +403,17 @@ gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette
 }  // namespace
 
 gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
+  const auto make_input = [&](const char* label, std::size_t rows) {
+    return cx.new_entity<text_input::TextInputView>([&] {
+      text_input::TextInputView input(label, "", cx.focus_handle());
+      input.model().show_placeholder = true;
+      input.model().rows = rows;
+      return input;
+    });
+  };
+  if (!title_input) title_input = make_input("제목", 1);
+  if (!body_input) body_input = make_input("본문", 3);
+  if (!session_input) session_input = make_input("세션 이름", 1);
   window.set_rem_size(scale == 0 ? 16.0f : scale == 1 ? 20.0f : 24.0f);
   const theme::Palette palette = theme::Palette::current(cx);
   const theme::Theme* chosen = cx.try_global<theme::Theme>();

@@ -3,6 +3,7 @@
 // The component gallery: every control of the kit with sample texts, in its kinds, sizes, tones and
 // states, with the theme and text size switched live. Presses only record what was pressed.
 
+#include "text_input/view.h"
 #include "ui/menu.h"
 
 #include "tovrin-gui/element.h"
@@ -24,6 +25,8 @@ struct ComponentPreview {
   bool include_untracked = true;
   bool amend = true;
   std::uint8_t dialog = 2;   // 0 form, 1 confirmation, 2 none
+  // Made at the first render, kept for the life of the page.
+  std::optional<gui::Entity<text_input::TextInputView>> title_input, body_input, session_input;
 
   gui::AnyElement render(gui::Window& window, gui::Context<ComponentPreview>& cx);
 };

@@ -138,6 +138,14 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
     return root.into_any();
   }
 
+  if (!input) {
+    input = cx.new_entity<text_input::TextInputView>([&] {
+      text_input::TextInputView field("텍스트 입력", "", cx.focus_handle());
+      field.model().show_placeholder = true;
+      return field;
+    });
+    input->read(cx).focus_handle().focus(window);
+  }
   const std::size_t slot = tab == 0 ? 0 : 1;
   auto list = gui::uniform_list("history", row_count,
                                 cx.processor([](LayoutPreview& self, std::size_t first, std::size_t end, gui::Window& w, Cx& c) {
@@ -153,17 +161,7 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
   root.child(gui::div()
                  .px(gui::rem(0.75f))
                  .py(gui::rem(0.5f))
-                 .child(gui::div()
-                            .id("preview-input")
-                            .h(gui::rem(2.25f))
-                            .px(gui::rem(0.75f))
-                            .flex_row()
-                            .items_center()
-                            .rounded(gui::rem(0.5f))
-                            .border_1()
-                            .border_color(palette.border)
-                            .text_color(palette.text_subtle)
-                            .child(std::string(tr(cx, "텍스트 입력")))))
+                 .child(*input))
       .child(gui::div()
                  .flex_row()
                  .flex_none()

@@ -20,6 +20,7 @@ inline constexpr std::size_t row_count = 100000;
 
 struct LayoutPreview {
   std::optional<gui::Entity<component_preview::ComponentPreview>> gallery = std::nullopt;
+  std::optional<gui::Entity<text_input::TextInputView>> input = std::nullopt;
   std::array<std::size_t, 2> selected = {0, 0};
   std::array<gui::UniformListScrollHandle, 2> scroll = {};
   std::size_t tab = 0;

@@ -2,6 +2,7 @@
 
 #include "localization.h"
 #include "text_input/actions.h"
+#include "text_input/code.h"
 #include "theme.h"
 #include "ui/focus_scroll.h"
 #include "ui/style.h"
@@ -196,7 +197,9 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       .on_action<Cut>(cx.listener([](TextInputView& v, const Cut&, gui::Window&, Cx& c) { v.cut(c); }))
       .on_action<Paste>(cx.listener([](TextInputView& v, const Paste&, gui::Window&, Cx& c) { v.paste(c); }))
       .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
-        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, nullptr, false);
+        const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
+                                in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
+        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, nullptr, fence_open);
         if (outcome == KeyOutcome::NotHandled) return;
         if (outcome != KeyOutcome::Consumed) v.submitted_.push_back({outcome == KeyOutcome::SubmittedSecondary});
         w.stop_propagation();
@@ -217,12 +220,17 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
   const std::size_t cursor = model_.cursor();
   const bool focused = focus_.is_focused(window);
   auto self = cx.entity();
+  // Code is looked for only where it is drawn as code: auto-growing, unmasked inputs.
+  const std::vector<Code> code = model_.auto_grow && !model_.masked ? find_code(model_.content()) : std::vector<Code>{};
+  const std::vector<Range> chips = model_.chip_ranges();
+  const std::optional<Range> selected_chip =
+      std::find(chips.begin(), chips.end(), selection) != chips.end() ? std::optional(selection) : std::nullopt;
   const float line_count = static_cast<float>(std::max<std::size_t>(1, std::count(shown.begin(), shown.end(), '\n') + 1));
   element.child(
       gui::canvas(
           [](gui::Bounds, gui::Window&, gui::App&) { return 0; },
           [shown, placeholder, empty, show_placeholder = model_.show_placeholder, selection, marked, cursor, focused, palette,
-           self](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
+           self, code, chips, selected_chip](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
             const gui::TextStyle& style = w.text_style();
             const gui::Font font{style.font_family, style.font_weight, style.italic};
             const float line_height = style.line_height_px(w.rem_size());
@@ -236,23 +244,33 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
             while (true) {
               const std::size_t end = std::min(shown.find('\n', start), shown.size());
               const std::string_view text = std::string_view(shown).substr(start, end - start);
-              gui::ShapedLine shaped = app.text_system().shape_line(text, font, style.font_size);
+              const bool in_block = in_fenced_block(code, start);
+              const gui::Font line_font = in_block ? code_font(font) : font;
+              const auto runs = styled_runs(start, end, line_font,
+                                            {palette.text, palette.accent_text, palette.on_brand, palette.brand_text}, marked,
+                                            chips, selected_chip, code, {});
+              gui::ShapedLine shaped = app.text_system().shape_line(text, line_font, style.font_size, runs);
+              const float indent = in_block ? 8 : 0;
               const auto x_of = [&](std::size_t byte) {
-                return bounds.origin.x + shaped.x_for_index(std::clamp(byte, start, end) - start);
+                return bounds.origin.x + indent + shaped.x_for_index(std::clamp(byte, start, end) - start);
               };
+              if (in_block) {
+                w.paint_quad(gui::Quad{{{bounds.origin.x, y}, {bounds.size.width, line_height}}, {}, palette.control, {}, {}});
+              }
+              for (const Code& span : code) {
+                if (span.block || span.end <= start || span.start >= end) continue;
+                const float x0 = x_of(span.start), x1 = x_of(span.end);
+                w.paint_quad(gui::Quad{{{x0, y + 1}, {x1 - x0, line_height - 2}}, gui::Corners<float>::all(4), palette.control, {}, {}});
+              }
               if (selection.start < selection.end && selection.start <= end && selection.end >= start) {
                 const float x0 = x_of(selection.start), x1 = x_of(selection.end);
                 w.paint_quad(gui::Quad{{{x0, y}, {std::max(x1 - x0, 2.0f), line_height}}, {}, palette.selection, {}, {}});
               }
-              if (!(empty && show_placeholder)) w.paint_shaped_line(shaped, {bounds.origin.x, y}, line_height, palette.text);
-              if (marked && marked->start <= end && marked->end >= start) {
-                const float x0 = x_of(marked->start), x1 = x_of(marked->end);
-                w.paint_quad(gui::Quad{{{x0, y + line_height - 2}, {x1 - x0, 1}}, {}, palette.text, {}, {}});
-              }
+              if (!(empty && show_placeholder)) w.paint_shaped_line(shaped, {bounds.origin.x + indent, y}, line_height, palette.text);
               if (focused && cursor >= start && cursor <= end) {
                 w.paint_quad(gui::Quad{{{x_of(cursor), y}, {1.5f, line_height}}, {}, palette.accent, {}, {}});
               }
-              lines.push_back({start, end - start, {bounds.origin.x, y}, std::max(bounds.size.width, shaped.width()), line_height, shaped});
+              lines.push_back({start, end - start, {bounds.origin.x + indent, y}, std::max(bounds.size.width, shaped.width()), line_height, shaped});
               if (end >= shown.size()) break;
               start = end + 1;
               y += line_height;
