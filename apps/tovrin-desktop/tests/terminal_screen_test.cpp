@@ -3,6 +3,7 @@
 #include "tovrin-gui/platform_services.h"
 #include "terminal/terminal_screen.h"
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/testing/test_app.h"
 
@@ -136,6 +137,7 @@ TEST_F(ScreenTest, TheGridFollowsTheCanvasAndTellsTheChild) {
   EXPECT_EQ(view().size(), (GridSize{32, 96}));
   EXPECT_EQ(view().terminal().rows(), 32);
   EXPECT_EQ(view().terminal().cols(), 96);
+  EXPECT_EQ(window_.a11y("terminal-screen").properties.label, "터미널");
 }
 
 TEST_F(ScreenTest, KeysBecomeControlCodesAndXtermSequences) {

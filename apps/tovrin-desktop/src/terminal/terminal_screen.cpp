@@ -1,5 +1,6 @@
 #include "terminal/terminal_screen.h"
 
+#include "localization.h"
 #include "theme.h"
 
 #include "tovrin-base/text.h"
@@ -426,6 +427,7 @@ gui::AnyElement TerminalScreen::render(gui::Window&, gui::Context<TerminalScreen
   };
   return gui::div()
       .id("terminal-screen")
+      .aria_label(std::string(localization::tr(cx, "터미널")))
       .size_full()
       .key_context(connected() ? key_context : ended_key_context)
       .track_focus(focus_)
