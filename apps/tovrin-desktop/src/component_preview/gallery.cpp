@@ -341,13 +341,15 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
                  .child(Button("open-form", s(tr(cx, "양식 대화상자"))).on_click(open(0)))
                  .child(Button("open-confirm", s(tr(cx, "확인 대화상자"))).on_click(open(1)))
                  .child(std::move(more)))
-      .child(gui::div()
-                 .id("context-area")
-                 .p(gui::rem(0.75f))
-                 .rounded(gui::rem(0.5f))
-                 .bg(palette.raised)
-                 .shadow(raised_shadow(palette))
-                 .child(hint_text(s(tr(cx, "겹치는 상세 패널의 그림자. 오른쪽 버튼을 누르면 메뉴")), palette)))
+      .child(ContextMenu("context-area",
+                         gui::div()
+                             .p(gui::rem(0.75f))
+                             .rounded(gui::rem(0.5f))
+                             .bg(palette.raised)
+                             .shadow(raised_shadow(palette))
+                             .child(hint_text(s(tr(cx, "겹치는 상세 패널의 그림자. 오른쪽 버튼을 누르면 메뉴")), palette))
+                             .into_any(),
+                         s(tr(cx, "파일 작업")), [&cx](gui::Window&, gui::App&) { return menu_items(cx); }))
       .child(notice("preview-notice", s(tr(cx, "알림 상자는 긴 글을 스크롤하고 닫을 수 있습니다.")),
                     [](const gui::ClickEvent&, gui::Window&, gui::App&) {})
                  .bg(palette.accent_soft)

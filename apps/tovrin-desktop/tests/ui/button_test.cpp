@@ -2,7 +2,11 @@
 
 #include "kit_fixture.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -197,6 +201,27 @@ TEST(Button, TabSkipsDisabledButtonsAndThoseOutOfTheTabOrder) {
   w.window().focus_next();
   w.settle();
   EXPECT_EQ(w.focused_id(), "four");
+}
+
+TEST(Button, ShowsTheFocusRingOnlyForKeyboardFocus) {
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return gui::div().flex_row().child(Button("one", "하나").kind(ButtonKind::Outline)).into_any();
+  });
+  const gui::Rgba ring = theme::Palette::current(kit.app()).accent;
+  const auto edge_is_ring = [&] {
+    const gui::Bounds b = w.bounds("one");
+    const QImage image = w.image();
+    const QColor c = image.pixelColor(static_cast<int>(b.left()) + 1, static_cast<int>(b.center().y));
+    return std::abs(c.redF() - ring.r) < 0.1 && std::abs(c.greenF() - ring.g) < 0.1 && std::abs(c.blueF() - ring.b) < 0.1;
+  };
+  w.click("one");   // focused by the pointer: no ring
+  EXPECT_EQ(w.focused_id(), "one");
+  EXPECT_FALSE(edge_is_ring());
+  w.press("f12");   // keyboard input: the ring shows from the next frame
+  w.window().refresh();
+  w.settle();
+  EXPECT_TRUE(edge_is_ring());
 }
 
 TEST(ButtonColors, KindsFollowThePalette) {
