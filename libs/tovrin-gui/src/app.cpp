@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "tovrin-gui/action.h"
+#include "tovrin-gui/channel.h"
 #include "tovrin-gui/focus.h"
 #include "tovrin-gui/platform_services.h"
 #include "tovrin-gui/text_system.h"
@@ -55,6 +56,7 @@ void AppState::shut_down() {
   background_->set_state({});
   background_.reset();
   windows_.clear();
+  drag_.reset();
   // Releasing entities may queue more effects; none may run against a dying state.
   effects_.clear();
   timers_.clear();
@@ -408,6 +410,40 @@ Bounds App::centered_bounds(Size size) const {
 void App::activate(bool ignoring_other_apps) { state_->platform().activate(ignoring_other_apps); }
 void App::set_reduce_motion(bool on) { state_->reduce_motion_ = on; }
 bool App::reduce_motion() const { return state_->reduce_motion_; }
+namespace {
+// The platform's answer, once it comes; none when the prompt went away without one.
+template <class R>
+Task<R> await_answer(Receiver<R> rx) {
+  std::optional<R> answer = co_await rx.recv();
+  if (!answer) co_return R(std::unexpected(Error(Error::Kind::Prompt, "the path prompt closed without an answer")));
+  co_return std::move(*answer);
+}
+}  // namespace
+
+Task<PathsResult> App::prompt_for_paths(PathPromptOptions options) {
+  auto [tx, rx] = async_channel<PathsResult>(1);
+  state_->platform().prompt_for_paths(options, [tx = std::move(tx)](PathsResult r) mutable { tx.try_send(std::move(r)); });
+  return await_answer<PathsResult>(std::move(rx));
+}
+
+Task<NewPathResult> App::prompt_for_new_path(std::filesystem::path folder, std::string suggested_name) {
+  auto [tx, rx] = async_channel<NewPathResult>(1);
+  state_->platform().prompt_for_new_path(folder, suggested_name,
+                                         [tx = std::move(tx)](NewPathResult r) mutable { tx.try_send(std::move(r)); });
+  return await_answer<NewPathResult>(std::move(rx));
+}
+
+void App::open_url(const std::string& url) { state_->platform().open_url(url); }
+void App::open_with_system(const std::filesystem::path& path) { state_->platform().open_with_system(path); }
+void App::reveal_path(const std::filesystem::path& path) { state_->platform().reveal_path(path); }
+void App::hide() { state_->platform().hide(); }
+Window* App::window(std::uint64_t id) const {
+  for (auto& w : state_->windows_) {
+    if (w->id() == id) return w.get();
+  }
+  return nullptr;
+}
+
 bool App::has_active_drag() const { return state_->drag_.has_value(); }
 const void* App::active_drag_value(std::type_index type) const {
   if (!state_->drag_ || state_->drag_->type != type) return nullptr;

@@ -39,7 +39,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::vector<std::move_only_function<void(void*, App&)>> release_hooks;
   };
 
-  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor, Focus };
+  enum class SubscriptionKind : unsigned char { Observer, Subscriber, GlobalObserver, Interceptor, Focus, WindowEvent };
   struct Listener {
     SubscriptionKind kind = SubscriptionKind::Observer;
     EntityId entity = 0;
@@ -53,7 +53,17 @@ class AppState : public std::enable_shared_from_this<AppState> {
     FocusId focus_handle = 0;
     unsigned char focus_kind = 0;
     std::move_only_function<void(std::optional<FocusId>, Window&, App&)> focus;
+    // Window observers: bounds (0), appearance (1), activation (2).
+    unsigned char window_event = 0;
+    std::move_only_function<void(Window&, App&)> on_window;
   };
+
+  // Registers a listener; its id is what a Subscription cancels.
+  std::uint64_t add_listener(Listener listener) {
+    const std::uint64_t id = next_listener_id_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+  }
 
   // Effects.
   void push_effect(std::move_only_function<void(App&)> effect);
@@ -94,11 +104,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   Keymap keymap_;
   std::unordered_map<std::type_index, std::vector<std::move_only_function<void(const Action&, App&)>>> action_handlers_;
 
-  std::vector<std::unique_ptr<Window>> windows_;
-  Window* drawing_window_ = nullptr;   // the window whose frame is being built
-  std::uint64_t next_window_id_ = 1;
-  std::uint64_t next_focus_id_ = 1;
-
+  // Declared before the windows, so a window going away can still end its drag.
   struct ActiveDrag {
     std::shared_ptr<const void> value;
     std::type_index type = typeid(void);
@@ -107,9 +113,14 @@ class AppState : public std::enable_shared_from_this<AppState> {
     Point grab_offset;
   };
   std::optional<ActiveDrag> drag_;
+  std::vector<std::unique_ptr<Window>> windows_;
+  Window* drawing_window_ = nullptr;   // the window whose frame is being built
+  std::uint64_t next_window_id_ = 1;
+  std::uint64_t next_focus_id_ = 1;
 
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;
+  std::optional<Appearance> appearance_override_;   // tests
   bool quitting_ = false;
   std::atomic<bool> shutting_down_ = false;
   AppOptions options_;

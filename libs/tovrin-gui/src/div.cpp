@@ -295,6 +295,15 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
       for (auto& [type, phase, f] : listeners_->actions) window.on_action(type, phase, std::move(f));
     }
   }
+  const bool a11y_node = a11y_ && (a11y_->role != Role::None || a11y_->label) && window.is_building_accessibility_tree();
+  if (a11y_node) {
+    const A11yNodeId node_id = global_id_ ? global_id_ : window.anonymous_a11y_id();
+    window.begin_a11y_node(node_id, *a11y_, bounds, focus_handle_ && focus_handle_.is_focused(window));
+    if (a11y_children_) {
+      A11yBuilder builder = window.a11y_builder();
+      (*a11y_children_)(builder);
+    }
+  }
   if (hitbox_) window.on_click(hitbox_, global_id_, std::move(clicks_));
   if (hitbox_ && tooltip_) window.set_tooltip(hitbox_, global_id_, std::move(*tooltip_));
 
@@ -305,6 +314,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
   window.pop_parent_origin();
   if (clips) window.pop_content_mask();
   if (thumb_hitbox_) paint_scroll_thumb(window, app);
+  if (a11y_node) window.end_a11y_node();
   if (dispatch_node) window.end_dispatch_node();
   if (fades) window.pop_opacity();
 }

@@ -3,6 +3,7 @@
 // What one frame records: the scene, the layout tree, hitboxes, listeners, the dispatch tree and the
 // records tests ask about. The last completed frame answers hit tests and focus questions.
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/window.h"
@@ -101,6 +102,7 @@ struct FrameState {
   std::vector<TooltipRecord> tooltips;
   std::vector<DragSourceRecord> drag_sources;
   std::vector<DragTargetRecord> drag_targets;
+  A11yTree a11y;
   std::unique_ptr<InputHandler> input_handler;
   Bounds input_area;
   std::vector<std::pair<HitboxId, Cursor>> cursors;
@@ -128,6 +130,7 @@ struct FrameState {
     drag_sources.clear();
     drag_targets.clear();
     input_handler.reset();
+    a11y.clear();
     cursors.clear();
     dispatch.clear();
     focus_nodes.clear();

@@ -41,6 +41,8 @@ Window::~Window() {
   if (pending_timer_) app_->cancel_timer(pending_timer_);
   if (tooltip_.timer) app_->cancel_timer(tooltip_.timer);
   if (animation_timer_) app_->cancel_timer(animation_timer_);
+  // A drag shown in this window ends with it.
+  if (app_->drag_ && app_->drag_->window == id_) app_->drag_.reset();
 }
 
 void Window::set_host(std::unique_ptr<WindowHost> host) { host_ = std::move(host); }
@@ -72,6 +74,59 @@ std::optional<Bounds> Window::element_bounds(GlobalElementId id) const {
 }
 
 bool Window::is_window_active() const { return host_ && host_->is_active(); }
+
+Appearance Window::appearance() const {
+  if (app_->appearance_override_) return *app_->appearance_override_;
+  return host_ && host_->dark_palette() ? Appearance::Dark : Appearance::Light;
+}
+
+WindowBounds Window::bounds() const {
+  WindowBounds out;
+  out.state = is_fullscreen() ? WindowState::Fullscreen : is_maximized() ? WindowState::Maximized : WindowState::Windowed;
+  out.bounds = host_ ? host_->outer_bounds() : options_.bounds.bounds;
+  return out;
+}
+
+Subscription Window::add_window_observer(unsigned char event, App& app, std::move_only_function<void(Window&, App&)> f) {
+  AppState::Listener listener;
+  listener.kind = AppState::SubscriptionKind::WindowEvent;
+  listener.window = id_;
+  listener.window_event = event;
+  listener.on_window = std::move(f);
+  return Subscription(app.weak_state(), app_->add_listener(std::move(listener)));
+}
+Subscription Window::observe_bounds(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(0, app, std::move(f));
+}
+Subscription Window::observe_appearance(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(1, app, std::move(f));
+}
+Subscription Window::observe_activation(App& app, std::move_only_function<void(Window&, App&)> f) {
+  return add_window_observer(2, app, std::move(f));
+}
+
+void Window::window_event(unsigned char event) {
+  App app(*app_);
+  App::ScopeGuard scope(app);
+  for (auto& [id, l] : app_->listeners_) {
+    if (l.kind != AppState::SubscriptionKind::WindowEvent || l.window != id_ || l.window_event != event) continue;
+    app.defer([state = app_, window = id_, id = id](App& app) {
+      auto found = state->listeners_.find(id);
+      Window* w = window_by_id(*state, window);
+      if (found != state->listeners_.end() && w) found->second.on_window(*w, app);
+    });
+  }
+}
+void Window::bounds_changed() { window_event(0); }
+void Window::appearance_changed() {
+  refresh();
+  window_event(1);
+}
+void Window::activation_changed() {
+  if (!is_window_active()) hide_tooltip();
+  refresh();
+  window_event(2);
+}
 bool Window::is_maximized() const { return host_ && host_->is_maximized(); }
 bool Window::is_fullscreen() const { return host_ && host_->is_fullscreen(); }
 void Window::zoom() {
@@ -159,6 +214,7 @@ void Window::draw() {
   opacity_stack_.clear();
   dispatch_stack_.clear();
   text_owner_stack_.clear();
+  a11y_stack_.clear();
   TextStyle base;
   base.font_size = rem_size_;
   text_style_stack_.assign(1, base);
@@ -206,6 +262,7 @@ void Window::draw() {
   hit_test_and_hover(app);
 
   update_input_method();
+  if (host_ && is_building_accessibility_tree()) host_->accessibility_updated();
 
   auto callbacks = std::move(after_frame_);
   after_frame_.clear();
@@ -228,7 +285,7 @@ void Window::compute_layout(LayoutId root, layout::Size<layout::AvailableSpace> 
 }
 
 void Window::defer_draw(AnyElement* child, Point origin, int priority) {
-  deferred_.push_back({child, origin, priority, id_stack_, 0, {}});
+  deferred_.push_back({child, origin, priority, id_stack_, 0, {}, {}});
 }
 
 void Window::defer_paint_context(AnyElement* child) {
@@ -236,7 +293,31 @@ void Window::defer_paint_context(AnyElement* child) {
     if (d.child != child) continue;
     d.dispatch_parent = dispatch_stack_.back();
     d.text_owners = text_owner_stack_;
+    d.a11y_parents = a11y_stack_;
   }
+}
+
+bool Window::is_building_accessibility_tree() const { return app_->platform().accessibility_active(); }
+
+void Window::begin_a11y_node(A11yNodeId id, const A11yProperties& properties, Bounds bounds, bool focused) {
+  A11yNode node;
+  node.id = id;
+  node.properties = properties;
+  node.bounds = bounds;
+  node.focused = focused;
+  const auto parent = a11y_stack_.empty() ? std::nullopt : std::optional<std::size_t>(a11y_stack_.back());
+  a11y_stack_.push_back(frame_->a11y.push(std::move(node), parent));
+}
+void Window::end_a11y_node() { a11y_stack_.pop_back(); }
+A11yNodeId Window::anonymous_a11y_id() const {
+  return child_global_id(current_global_id(), ElementId("a11y", static_cast<std::int64_t>(frame_->a11y.nodes.size())));
+}
+A11yBuilder Window::a11y_builder() {
+  return A11yBuilder(frame_->a11y, a11y_stack_.empty() ? std::nullopt : std::optional<std::size_t>(a11y_stack_.back()));
+}
+const A11yTree& Window::a11y_tree() const { return last_frame_->a11y; }
+void Window::notify_a11y_selection_changed(const FocusHandle& handle) {
+  if (handle && focused_ == handle.id()) a11y_selection_changed_ = true;
 }
 
 void Window::draw_deferred(App& app) {
@@ -253,6 +334,7 @@ void Window::draw_deferred(App& app) {
     opacity_stack_.clear();
     dispatch_stack_.assign(1, d.dispatch_parent);
     text_owner_stack_ = std::move(d.text_owners);
+    a11y_stack_ = std::move(d.a11y_parents);
     d.child->prepaint(*this, app);
     d.child->paint(*this, app);
   }
@@ -1164,15 +1246,13 @@ void Window::focus_changed(std::optional<FocusId> before, const detail::FrameSta
 
 Subscription Window::add_focus_observer(FocusId handle, unsigned char kind, App& app,
                                         std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f) {
-  const std::uint64_t id = app_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Focus;
   listener.window = id_;
   listener.focus_handle = handle;
   listener.focus_kind = kind;
   listener.focus = std::move(f);
-  app_->listeners_.emplace(id, std::move(listener));
-  return Subscription(app.weak_state(), id);
+  return Subscription(app.weak_state(), app_->add_listener(std::move(listener)));
 }
 
 Subscription Window::on_focus_in(const FocusHandle& handle, App& app, std::move_only_function<void(Window&, App&)> f) {

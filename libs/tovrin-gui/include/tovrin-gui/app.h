@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,7 @@ class AsyncApp;
 struct WindowOptions;
 struct Display;
 struct ClipboardItem;
+struct PathPromptOptions;
 
 using EntityId = std::uint64_t;
 
@@ -205,6 +207,16 @@ class App {
     return static_cast<const T*>(active_drag_value(typeid(T)));
   }
   const void* active_drag_value(std::type_index type) const;
+  // Path prompts (non-modal); the task's result is none when the user cancelled.
+  Task<std::expected<std::optional<std::vector<std::filesystem::path>>, Error>> prompt_for_paths(
+      PathPromptOptions options);
+  Task<std::expected<std::optional<std::filesystem::path>, Error>> prompt_for_new_path(std::filesystem::path folder,
+                                                                                       std::string suggested_name);
+  void open_url(const std::string& url);
+  void open_with_system(const std::filesystem::path& path);
+  void reveal_path(const std::filesystem::path& path);
+  void hide();
+  Window* window(std::uint64_t id) const;
   // The clipboard (text, an image, file paths).
   void write_to_clipboard(const ClipboardItem& item);
   std::optional<ClipboardItem> read_from_clipboard();

@@ -3,6 +3,7 @@
 // div(): the flex container every layout is made of. With .id() it is stateful: listeners, hover and
 // active styles, scrolling and keyed state follow the id across frames.
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/drag.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
@@ -143,6 +144,27 @@ class Div : public Element, public Styled<Div> {
   Div& on_drag_erased(std::type_index type, std::shared_ptr<const void> value, Window::DragPreview make_preview);
   Div& on_drag_target_erased(std::type_index type, bool drop, Window::DragTargetListener f);
 
+  // Accessibility: a role or a label puts the element in the accessibility tree.
+  Div& role(Role r);
+  Div& aria_label(std::string text);
+  Div& aria_value(std::string text);
+  Div& aria_description(std::string text);
+  Div& aria_placeholder(std::string text);
+  Div& aria_keyshortcuts(std::string text);
+  Div& aria_expanded(bool on);
+  Div& aria_toggled(bool on);
+  Div& aria_selected(bool on);
+  Div& aria_disabled(bool on = true);
+  Div& aria_modal(bool on = true);
+  Div& aria_has_popup(bool on = true);
+  Div& aria_position_in_set(std::size_t n);
+  Div& aria_size_of_set(std::size_t n);
+  Div& aria_level(std::size_t n);
+  Div& aria_active_descendant();
+  // The text selection of an input, between positions of its text-run nodes.
+  Div& aria_text_selection(A11yTextSelection selection);
+  Div& a11y_synthetic_children(std::move_only_function<void(A11yBuilder&)> f);
+
   // Keys and actions (along the focus path).
   Div& key_context(std::string_view context);
   Div& track_focus(const FocusHandle& handle);
@@ -194,6 +216,9 @@ class Div : public Element, public Styled<Div> {
   bool block_mouse_ = false;
   std::unique_ptr<Window::TooltipBuilder> tooltip_;
   std::unique_ptr<StyleOptions> drag_over_style_;
+  std::unique_ptr<A11yProperties> a11y_;
+  std::unique_ptr<std::move_only_function<void(A11yBuilder&)>> a11y_children_;
+  A11yProperties& a11y();
   std::optional<std::type_index> drag_over_type_ = std::nullopt;
 
   // Per frame.

@@ -12,7 +12,7 @@ namespace gui {
 // its causes, each after ": " ("could not open a window: the platform refused: …").
 class Error {
  public:
-  enum class Kind : unsigned char { WindowRefused, WindowGone, WrongRootView, Asset, Action, Keystroke, AppGone };
+  enum class Kind : unsigned char { WindowRefused, WindowGone, WrongRootView, Asset, Action, Keystroke, AppGone, Prompt };
 
   Error(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
   Error with_cause(Error cause) && {

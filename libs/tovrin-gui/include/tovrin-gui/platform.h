@@ -9,6 +9,7 @@
 #include "tovrin-gui/platform_services.h"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +40,17 @@ class WindowHost {
   virtual void start_window_move() = 0;
   virtual void close() = 0;
   virtual void resize(Size size) = 0;
+  // The outer bounds (frame included) in the global display space.
+  virtual Bounds outer_bounds() const = 0;
+  // The palette's window colour is dark.
+  virtual bool dark_palette() const = 0;
+  // A frame with a new accessibility tree was completed.
+  virtual void accessibility_updated() {}
   // The focused input's caret moved, or (reset) the focus left it: tell the input method.
   virtual void update_input_method(bool reset) { (void)reset; }
 };
+
+enum class Appearance : unsigned char { Light, Dark };
 
 struct Display {
   std::uint64_t id = 0;
@@ -71,6 +80,18 @@ class Platform {
 
   virtual void write_to_clipboard(const ClipboardItem& item) = 0;
   virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
+  // Non-modal prompts: `done` runs once on the UI thread with the answer.
+  virtual void prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) = 0;
+  virtual void prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested_name,
+                                   std::move_only_function<void(NewPathResult)> done) = 0;
+  virtual void open_url(const std::string& url) = 0;
+  virtual void open_with_system(const std::filesystem::path& path) = 0;
+  // Shows the path in the file manager (on Linux: opens its parent folder).
+  virtual void reveal_path(const std::filesystem::path& path) = 0;
+  // Takes the app's windows off the screen until it is activated again.
+  virtual void hide() = 0;
+  // An assistive client is listening (always in tests).
+  virtual bool accessibility_active() const = 0;
 };
 
 }  // namespace gui

@@ -3,6 +3,9 @@
 // What the app asks of the desktop: the clipboard, path prompts, opening addresses and paths. The calls
 // live on App; the platform (Qt, or the scripted test platform) answers them.
 
+#include "tovrin-gui/error.h"
+
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +35,10 @@ struct ClipboardItem {
   std::optional<std::vector<std::filesystem::path>> paths() const;
   bool operator==(const ClipboardItem&) const = default;
 };
+
+// None: the user cancelled.
+using PathsResult = std::expected<std::optional<std::vector<std::filesystem::path>>, Error>;
+using NewPathResult = std::expected<std::optional<std::filesystem::path>, Error>;
 
 struct PathPromptOptions {
   bool files = true;

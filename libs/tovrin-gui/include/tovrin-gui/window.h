@@ -6,6 +6,7 @@
 // prepaints (hitboxes, scroll) and paints it into a scene, then keeps it as the last completed frame,
 // against which input is dispatched. UI thread only.
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/app.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
@@ -13,6 +14,7 @@
 #include "tovrin-gui/input.h"
 #include "tovrin-gui/keymap.h"
 #include "tovrin-gui/layout/layout_tree.h"
+#include "tovrin-gui/platform.h"
 #include "tovrin-gui/scene.h"
 #include "tovrin-gui/style.h"
 
@@ -87,6 +89,17 @@ class Window {
 
   // State and actions.
   bool is_window_active() const;
+  Appearance appearance() const;
+  // The outer bounds with the state (the windowed bounds while windowed).
+  WindowBounds bounds() const;
+  // Observers, run as effects after the change.
+  Subscription observe_bounds(App& app, std::move_only_function<void(Window&, App&)> f);
+  Subscription observe_appearance(App& app, std::move_only_function<void(Window&, App&)> f);
+  Subscription observe_activation(App& app, std::move_only_function<void(Window&, App&)> f);
+  // From the host.
+  void bounds_changed();
+  void appearance_changed();
+  void activation_changed();
   bool is_maximized() const;
   bool is_fullscreen() const;
   void zoom();
@@ -148,6 +161,19 @@ class Window {
                       std::shared_ptr<DragPreview> make_preview);
   void on_drag_target(HitboxId hitbox, Bounds bounds, std::type_index type, bool drop, DragTargetListener f);
   void cancel_drag();
+
+  // Accessibility. Nodes nest as the elements that carry them; the tree of the last frame is read.
+  bool is_building_accessibility_tree() const;
+  void begin_a11y_node(A11yNodeId id, const A11yProperties& properties, Bounds bounds, bool focused);
+  void end_a11y_node();
+  // An id for a node whose element has no id of its own: its place in this frame's tree.
+  A11yNodeId anonymous_a11y_id() const;
+  // Adds synthetic nodes below the current one.
+  A11yBuilder a11y_builder();
+  const A11yTree& a11y_tree() const;
+  // Queues a text-selection event for the node of the focused element carrying `handle`.
+  void notify_a11y_selection_changed(const FocusHandle& handle);
+  bool take_a11y_selection_changed() { return std::exchange(a11y_selection_changed_, false); }
 
   // Text input. During paint: `handler` counts when `focus` is the focused handle.
   void handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler, Bounds area);
@@ -350,7 +376,10 @@ class Window {
     std::vector<GlobalElementId> ids;
     std::size_t dispatch_parent = 0;
     std::vector<GlobalElementId> text_owners;
+    std::vector<std::size_t> a11y_parents;
   };
+  std::vector<std::size_t> a11y_stack_;
+  bool a11y_selection_changed_ = false;
   std::vector<DeferredDraw> deferred_;
   void draw_deferred(App& app);
 
@@ -382,6 +411,8 @@ class Window {
   bool had_input_handler_ = false;
   void update_input_method();
   void focus_changed(std::optional<FocusId> before, const detail::FrameState& before_frame, App& app);
+  Subscription add_window_observer(unsigned char event, App& app, std::move_only_function<void(Window&, App&)> f);
+  void window_event(unsigned char event);
   Subscription add_focus_observer(FocusId handle, unsigned char kind, App& app,
                                   std::move_only_function<void(std::optional<FocusId>, Window&, App&)> f);
 };

@@ -5,7 +5,11 @@
 #include "tovrin-gui/window.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QWidget>
 #include <QMimeData>
 #include <QUrl>
 #include <QGuiApplication>
@@ -128,6 +132,75 @@ std::optional<ClipboardItem> QtPlatform::read_from_clipboard() {
   if (item.entries.empty()) return std::nullopt;
   return item;
 }
+
+namespace {
+QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// A dialog whose answer comes through `finished`; it deletes itself after answering.
+QFileDialog* make_dialog(const QString& title) {
+  auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  return dialog;
+}
+}  // namespace
+
+void QtPlatform::prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) {
+  auto* dialog = make_dialog(QString());
+  if (options.directories && !options.files) {
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+  } else {
+    dialog->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (!options.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
+  auto shared = std::make_shared<std::move_only_function<void(PathsResult)>>(std::move(done));
+  QObject::connect(dialog, &QFileDialog::finished, [dialog, shared](int result) {
+    if (!*shared) return;
+    if (result != QDialog::Accepted) {
+      (*shared)(std::optional<std::vector<std::filesystem::path>>());
+    } else {
+      std::vector<std::filesystem::path> paths;
+      for (const QString& f : dialog->selectedFiles()) paths.emplace_back(f.toStdString());
+      (*shared)(std::optional(std::move(paths)));
+    }
+    *shared = nullptr;
+  });
+  dialog->open();
+}
+
+void QtPlatform::prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested_name,
+                                     std::move_only_function<void(NewPathResult)> done) {
+  auto* dialog = make_dialog(QString());
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDirectory(qpath(folder));
+  dialog->selectFile(QString::fromStdString(suggested_name));
+  auto shared = std::make_shared<std::move_only_function<void(NewPathResult)>>(std::move(done));
+  QObject::connect(dialog, &QFileDialog::finished, [dialog, shared](int result) {
+    if (!*shared) return;
+    const QStringList files = dialog->selectedFiles();
+    if (result != QDialog::Accepted || files.isEmpty()) {
+      (*shared)(std::optional<std::filesystem::path>());
+    } else {
+      (*shared)(std::optional(std::filesystem::path(files.front().toStdString())));
+    }
+    *shared = nullptr;
+  });
+  dialog->open();
+}
+
+void QtPlatform::open_url(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+void QtPlatform::open_with_system(const std::filesystem::path& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(path))); }
+void QtPlatform::reveal_path(const std::filesystem::path& path) {
+  // No portable way to select a file in the file manager: open the folder that holds it.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(qpath(path.parent_path())));
+}
+void QtPlatform::hide() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) w->showMinimized();
+  }
+}
+bool QtPlatform::accessibility_active() const { return QAccessible::isActive(); }
 
 // ---- Application --------------------------------------------------------------------------------------
 

@@ -32,6 +32,14 @@ class QtPlatform : public Platform {
   std::optional<Display> primary_display() const override;
   void write_to_clipboard(const ClipboardItem& item) override;
   std::optional<ClipboardItem> read_from_clipboard() override;
+  void prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) override;
+  void prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested_name,
+                           std::move_only_function<void(NewPathResult)> done) override;
+  void open_url(const std::string& url) override;
+  void open_with_system(const std::filesystem::path& path) override;
+  void reveal_path(const std::filesystem::path& path) override;
+  void hide() override;
+  bool accessibility_active() const override;
 
  protected:
   std::weak_ptr<AppState> state_;

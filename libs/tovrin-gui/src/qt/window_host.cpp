@@ -53,6 +53,7 @@ Point to_point(const QPointF& p) { return {static_cast<float>(p.x()), static_cas
 
 QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool draws_on_request)
     : window_(&window), draws_on_request_(draws_on_request) {
+  install_accessibility_factory();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   setMouseTracking(true);
@@ -73,6 +74,12 @@ QtWindowHost::QtWindowHost(Window& window, const WindowOptions& options, bool dr
       case WindowState::Windowed: show(); break;
     }
   }
+}
+
+QtWindowHost::~QtWindowHost() { nodes_.clear(); }
+
+void QtWindowHost::accessibility_updated() {
+  nodes_.after_frame(this, window_->a11y_tree(), window_->take_a11y_selection_changed());
 }
 
 Size QtWindowHost::content_size() const { return {static_cast<float>(width()), static_cast<float>(height())}; }
@@ -204,7 +211,18 @@ void QtWindowHost::paintEvent(QPaintEvent*) {
   rasterizer_.paint(window_->scene(), painter);
 }
 
-void QtWindowHost::resizeEvent(QResizeEvent*) { window_->refresh(); }
+void QtWindowHost::resizeEvent(QResizeEvent*) {
+  window_->refresh();
+  window_->bounds_changed();
+}
+void QtWindowHost::moveEvent(QMoveEvent*) { window_->bounds_changed(); }
+
+Bounds QtWindowHost::outer_bounds() const {
+  const QRect r = frameGeometry();
+  return {{static_cast<float>(r.x()), static_cast<float>(r.y())}, {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+}
+// Qt 6.4 has no colour-scheme hint: a dark window colour means a dark appearance.
+bool QtWindowHost::dark_palette() const { return palette().color(QPalette::Window).lightnessF() < 0.5; }
 
 void QtWindowHost::mousePressEvent(QMouseEvent* e) {
   auto button = button_from_qt(e->button());
@@ -261,6 +279,9 @@ void QtWindowHost::changeEvent(QEvent* e) {
       e->type() == QEvent::PaletteChange) {
     if (e->type() == QEvent::ActivationChange && !isActiveWindow()) window_->hide_tooltip();
     window_->refresh();
+    if (e->type() == QEvent::ActivationChange) window_->activation_changed();
+    if (e->type() == QEvent::WindowStateChange) window_->bounds_changed();
+    if (e->type() == QEvent::PaletteChange) window_->appearance_changed();
   }
   QWidget::changeEvent(e);
 }

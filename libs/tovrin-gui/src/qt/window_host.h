@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/accessibility.h"
 #include "tovrin-gui/platform.h"
 #include "tovrin-gui/qt_interop.h"
 
@@ -14,6 +15,10 @@ class Window;
 class QtWindowHost final : public QWidget, public WindowHost {
  public:
   QtWindowHost(Window& window, const WindowOptions& options, bool draws_on_request);
+  ~QtWindowHost() override;
+  Window& gui_window() const { return *window_; }
+  QAccessibleInterface* accessible_node(A11yNodeId id) const { return nodes_.get(const_cast<QtWindowHost*>(this), id); }
+  void accessibility_updated() override;
 
   Size content_size() const override;
   float scale_factor() const override;
@@ -30,11 +35,14 @@ class QtWindowHost final : public QWidget, public WindowHost {
   void close() override;
   void resize(Size size) override;
   void update_input_method(bool reset) override;
+  Bounds outer_bounds() const override;
+  bool dark_palette() const override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
@@ -57,6 +65,7 @@ class QtWindowHost final : public QWidget, public WindowHost {
   Window* window_;
   bool draws_on_request_;
   QPainterRasterizer rasterizer_;
+  mutable AccessibleNodes nodes_;
 };
 
 }  // namespace gui

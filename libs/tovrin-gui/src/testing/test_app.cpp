@@ -8,9 +8,34 @@
 
 #include <QApplication>
 
+#include <deque>
 #include <stdexcept>
 
 namespace gui::test {
+
+// A prompt the test answers: an answer given ahead waits for the prompt, a prompt waits for its answer.
+template <class R>
+struct ScriptedPrompt {
+  std::deque<R> answers;
+  std::deque<std::move_only_function<void(R)>> pending;
+  void ask(std::move_only_function<void(R)> done) {
+    if (answers.empty()) {
+      pending.push_back(std::move(done));
+      return;
+    }
+    done(std::move(answers.front()));
+    answers.pop_front();
+  }
+  void answer(R value) {
+    if (pending.empty()) {
+      answers.push_back(std::move(value));
+      return;
+    }
+    auto done = std::move(pending.front());
+    pending.pop_front();
+    done(std::move(value));
+  }
+};
 
 // The Qt host on a clock the test moves; nothing is drawn or woken behind the test's back.
 class TestPlatform final : public QtPlatform {
@@ -21,13 +46,36 @@ class TestPlatform final : public QtPlatform {
   bool draws_on_request() const override { return true; }
   void quit() override { quit_requested = true; }
   std::string compositor_name() const override { return "offscreen"; }
-  void activate(bool) override {}
 
   std::vector<Display> displays() const override { return displays_; }
   std::optional<Display> primary_display() const override {
     if (displays_.empty()) return std::nullopt;
     return displays_.front();
   }
+
+  void prompt_for_paths(const PathPromptOptions& options, std::move_only_function<void(PathsResult)> done) override {
+    path_prompts.push_back(options);
+    paths.ask(std::move(done));
+  }
+  void prompt_for_new_path(const std::filesystem::path& folder, const std::string& suggested,
+                           std::move_only_function<void(NewPathResult)> done) override {
+    new_path_prompts.emplace_back(folder, suggested);
+    new_paths.ask(std::move(done));
+  }
+  void open_url(const std::string& url) override { opened_urls.push_back(url); }
+  void open_with_system(const std::filesystem::path& path) override { opened_paths.push_back(path); }
+  void reveal_path(const std::filesystem::path& path) override { revealed_paths.push_back(path); }
+  void hide() override { hidden = true; }
+  void activate(bool) override { hidden = false; }
+  bool accessibility_active() const override { return true; }
+
+  std::vector<PathPromptOptions> path_prompts;
+  ScriptedPrompt<PathsResult> paths;
+  std::vector<std::pair<std::filesystem::path, std::string>> new_path_prompts;
+  ScriptedPrompt<NewPathResult> new_paths;
+  std::vector<std::string> opened_urls;
+  std::vector<std::filesystem::path> opened_paths, revealed_paths;
+  bool hidden = false;
 
   void write_to_clipboard(const ClipboardItem& item) override { clipboard = item; }
   std::optional<ClipboardItem> read_from_clipboard() override { return clipboard; }
@@ -57,6 +105,25 @@ TestApp::~TestApp() { state_->shut_down(); }
 Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }
 bool TestApp::quit_requested() const { return platform_->quit_requested; }
+void TestApp::answer_next_path_prompt(PathsResult answer) {
+  platform_->paths.answer(std::move(answer));
+  run_until_parked();
+}
+void TestApp::answer_next_new_path_prompt(NewPathResult answer) {
+  platform_->new_paths.answer(std::move(answer));
+  run_until_parked();
+}
+const std::vector<PathPromptOptions>& TestApp::path_prompts() const { return platform_->path_prompts; }
+const std::vector<std::string>& TestApp::opened_urls() const { return platform_->opened_urls; }
+const std::vector<std::filesystem::path>& TestApp::opened_paths() const { return platform_->opened_paths; }
+const std::vector<std::filesystem::path>& TestApp::revealed_paths() const { return platform_->revealed_paths; }
+bool TestApp::is_hidden() const { return platform_->hidden; }
+void TestApp::set_appearance(Appearance appearance) {
+  state_->appearance_override_ = appearance;
+  for (auto& window : state_->windows_) window->appearance_changed();
+  run_until_parked();
+}
+
 std::optional<std::string> TestApp::clipboard_text() const {
   return platform_->clipboard ? platform_->clipboard->text() : std::nullopt;
 }
@@ -180,6 +247,12 @@ void TestWindow::press(std::string_view keystrokes) {
     window_->dispatch(KeyUpEvent{k});
     settle();
   }
+}
+
+const A11yNode& TestWindow::a11y(const ElementId& id) const {
+  const A11yNode* node = window_->a11y_tree().find(find(id).global_id);
+  if (!node) throw std::runtime_error("element \"" + id.text() + "\" has no accessibility node");
+  return *node;
 }
 
 void TestWindow::drag(const ElementId& from, const ElementId& to) {

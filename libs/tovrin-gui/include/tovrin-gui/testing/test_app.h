@@ -56,6 +56,8 @@ class TestWindow {
   Bounds bounds(const ElementId& id) const;
   std::string text(const ElementId& id) const;
   bool exists(const ElementId& id) const;
+  // The accessibility node of the element (role, label, states, position in set).
+  const A11yNode& a11y(const ElementId& id) const;
   std::string focused_id() const;
   // f(V&, Context<V>&) on the root view.
   template <class V, class F>
@@ -106,6 +108,16 @@ class TestApp {
   // The displays the app sees; the first is the primary one. Default: one 1920 × 1080 display whose
   // visible area leaves 25 px at the top.
   void set_displays(std::vector<Display> displays);
+  // Scripted path prompts: answers the pending prompt, or the next one to come.
+  void answer_next_path_prompt(PathsResult answer);
+  void answer_next_new_path_prompt(NewPathResult answer);
+  const std::vector<PathPromptOptions>& path_prompts() const;
+  // What the app asked the desktop to open or show.
+  const std::vector<std::string>& opened_urls() const;
+  const std::vector<std::filesystem::path>& opened_paths() const;
+  const std::vector<std::filesystem::path>& revealed_paths() const;
+  bool is_hidden() const;
+  void set_appearance(Appearance appearance);
   // The in-memory clipboard's text.
   std::optional<std::string> clipboard_text() const;
   // Whether App::quit reached the platform.

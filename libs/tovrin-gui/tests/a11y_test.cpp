@@ -1,0 +1,172 @@
+// The accessibility tree of a radio group, in our tree and through Qt's accessibility interfaces.
+#include "tovrin-gui/div.h"
+#include "tovrin-gui/testing/test_app.h"
+#include "tovrin-gui/text.h"
+#include "tovrin-gui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace gui {
+namespace {
+
+struct Choice {
+  std::size_t selected = 1;
+  std::vector<FocusHandle> focus = {};
+  AnyElement render(Window&, Context<Choice>& cx) {
+    const std::vector<std::string> labels = {"밝게", "어둡게", "시스템"};
+    Div group = div();
+    group.id("appearance").role(Role::RadioGroup).aria_label("모양").flex_col();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (focus.size() <= i) focus.push_back(cx.focus_handle());
+      group.child(div()
+                      .id(ElementId("radio", static_cast<std::int64_t>(i)))
+                      .track_focus(focus[i])
+                      .role(Role::RadioButton)
+                      .aria_label(labels[i])
+                      .aria_toggled(i == selected)
+                      .aria_position_in_set(i + 1)
+                      .aria_size_of_set(labels.size())
+                      .h(px(20))
+                      .on_click(cx.listener([i](Choice& self, const ClickEvent&, Window&, Context<Choice>& cx) {
+                        self.selected = i;
+                        cx.notify();
+                      }))
+                      .child(text(SharedString(labels[i]))));
+    }
+    return div()
+        .id("root")
+        .size_full()
+        .child(std::move(group))
+        .child(div().id("plain").h(px(10)))   // no role, no label: not in the tree
+        .into_any();
+  }
+};
+
+TEST(Accessibility, RadioGroupRolesStatesAndPositions) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 200}, [](Window&, App& app) { return app.new_entity<Choice>(); });
+  EXPECT_TRUE(win.window().is_building_accessibility_tree());
+  const A11yNode& group = win.a11y("appearance");
+  EXPECT_EQ(group.properties.role, Role::RadioGroup);
+  EXPECT_EQ(group.properties.label, "모양");
+  ASSERT_EQ(group.children.size(), 3u);
+  const struct {
+    const char* id;
+    const char* label;
+    bool toggled;
+    std::size_t position;
+  } cases[] = {{"radio-0", "밝게", false, 1}, {"radio-1", "어둡게", true, 2}, {"radio-2", "시스템", false, 3}};
+  for (const auto& c : cases) {
+    const A11yNode& n = win.a11y(c.id);
+    EXPECT_EQ(n.properties.role, Role::RadioButton) << c.id;
+    EXPECT_EQ(n.properties.label, c.label) << c.id;
+    EXPECT_EQ(n.properties.toggled, c.toggled) << c.id;
+    EXPECT_EQ(n.properties.position_in_set, c.position) << c.id;   // kept in our tree (Qt 6.4 cannot carry it)
+    EXPECT_EQ(n.properties.size_of_set, 3u) << c.id;
+    EXPECT_EQ(win.window().a11y_tree().nodes[*n.parent].id, group.id) << c.id;
+  }
+  EXPECT_THROW(win.a11y("plain"), std::runtime_error);
+
+  win.click("radio-2");
+  EXPECT_EQ(win.a11y("radio-2").properties.toggled, true);
+  EXPECT_EQ(win.a11y("radio-1").properties.toggled, false);
+  EXPECT_TRUE(win.a11y("radio-2").focused);
+
+  // Through Qt: the window's interface has the group as its child, the group its three buttons.
+  auto* widget = dynamic_cast<QWidget*>(win.window().host());
+  QAccessibleInterface* window_iface = QAccessible::queryAccessibleInterface(widget);
+  ASSERT_NE(window_iface, nullptr);
+  ASSERT_EQ(window_iface->childCount(), 1);
+  QAccessibleInterface* group_iface = window_iface->child(0);
+  ASSERT_NE(group_iface, nullptr);
+  EXPECT_EQ(group_iface->role(), QAccessible::Grouping);
+  EXPECT_EQ(group_iface->text(QAccessible::Name).toStdString(), "모양");
+  ASSERT_EQ(group_iface->childCount(), 3);
+  EXPECT_EQ(group_iface->parent(), window_iface);
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* radio = group_iface->child(i);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+    EXPECT_EQ(radio->text(QAccessible::Name).toStdString(), cases[i].label);
+    EXPECT_TRUE(radio->state().checkable);
+    EXPECT_EQ(radio->state().checked, i == 2) << i;
+    EXPECT_EQ(radio->state().focused, i == 2) << i;
+    EXPECT_EQ(group_iface->indexOfChild(radio), i);
+    EXPECT_EQ(radio, group_iface->child(i));   // one interface per node, kept
+  }
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+// An input whose text is two text runs; the selection spans them.
+struct Input {
+  std::optional<A11yTextSelection> selection = std::nullopt;
+  AnyElement render(Window&, Context<Input>&) {
+    Div input = div();
+    if (selection) input.aria_text_selection(*selection);
+    return div()
+        .id("root")
+        .size_full()
+        .child(std::move(input)
+                   .id("input")
+                   .role(Role::TextInput)
+                   .aria_label("제목")
+                   .w(px(200))
+                   .h(px(24))
+                   .a11y_synthetic_children([](A11yBuilder& b) {
+                     A11yProperties first;
+                     first.role = Role::TextRun;
+                     first.text_run = A11yTextRun{"가😀", {3, 4}, {0}, std::nullopt, 2};
+                     b.add(1, first, {{0, 0}, {40, 24}});
+                     A11yProperties second;
+                     second.role = Role::TextRun;
+                     second.text_run = A11yTextRun{"ab", {1, 1}, {0}, 1, std::nullopt};
+                     b.add(2, second, {{40, 0}, {20, 24}});
+                   }))
+        .into_any();
+  }
+};
+
+TEST(Accessibility, TextInputAnswersAsATextInterfaceInUtf16) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 100}, [](Window&, App& app) { return app.new_entity<Input>(); });
+  const A11yNode& input = win.a11y("input");
+  ASSERT_EQ(input.children.size(), 2u);
+  EXPECT_EQ(win.window().a11y_tree().find(2)->properties.text_run->previous_on_line, 1u);
+
+  auto* widget = dynamic_cast<QWidget*>(win.window().host());
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget)->child(0);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::EditableText);
+  QAccessibleTextInterface* text = node->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 5);   // 가, the emoji's two units, a, b
+  EXPECT_EQ(text->text(1, 3).toStdString(), "😀");
+  EXPECT_EQ(text->selectionCount(), 0);
+  // From after 가 in the first run to after a in the second: UTF-16 offsets 1 to 4.
+  win.update_root<Input>([](Input& i, Context<Input>& icx) {
+    i.selection = A11yTextSelection{1, 1, 2, 1};
+    icx.notify();
+  });
+  win.settle();
+  int start = -1, end = -1;
+  ASSERT_EQ(text->selectionCount(), 1);
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 4);
+  EXPECT_EQ(text->cursorPosition(), 4);
+  EXPECT_EQ(node->child(0)->textInterface(), nullptr);   // a run is not an input
+}
+
+}  // namespace
+}  // namespace gui
