@@ -1,4 +1,5 @@
 #include "ui/button.h"
+#include "ui/deliberate.h"
 
 #include "kit_fixture.h"
 
@@ -230,6 +231,31 @@ TEST(ButtonColors, KindsFollowThePalette) {
   EXPECT_EQ(button_colors(ButtonKind::Ghost, dark).base.a, 0);
   EXPECT_EQ(button_colors(ButtonKind::Outline, dark).border, std::optional(dark.border));
   EXPECT_EQ(button_colors(ButtonKind::Critical, dark).hover, mix(dark.critical, gui::Rgba::black(), 0.1f));
+}
+
+}  // namespace
+}  // namespace tovrin_desktop::ui
+
+namespace tovrin_desktop::ui {
+namespace {
+
+TEST(Press, AnInactiveWindowAndANaNPositionRestartTheWait) {
+  using namespace std::chrono_literals;
+  const gui::Instant t0{};
+  Press press;
+  press.paint("k", true, 10, 10, t0);
+  press.paint("k", false, 10, 10, t0 + 600ms);   // painted while the window is inactive
+  EXPECT_FALSE(press.drawn);
+  press.paint("k", true, 10, 10, t0 + 700ms);
+  press.mouse_down(gui::MouseDownEvent{gui::MouseButton::Left, {}, {}, 1, false}, t0 + 900ms);
+  EXPECT_FALSE(press.armed);   // only 200 ms since it became active again
+  press.paint("k", true, std::nanf(""), 10, t0 + 1300ms);
+  EXPECT_EQ(press.drawn->since, t0 + 1300ms);
+  gui::ClickEvent other;
+  other.kind = static_cast<gui::ClickEvent::Kind>(2);   // a kind the framework may add one day
+  other.up.click_count = 1;
+  EXPECT_TRUE(press.take_click(other, t0 + 1900ms));
+  EXPECT_FALSE(press.take_click(other, t0 + 1400ms));
 }
 
 }  // namespace
