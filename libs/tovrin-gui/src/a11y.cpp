@@ -67,6 +67,7 @@ GUI_A11Y_SETTER(aria_has_popup, has_popup, bool)
 GUI_A11Y_SETTER(aria_position_in_set, position_in_set, std::size_t)
 GUI_A11Y_SETTER(aria_size_of_set, size_of_set, std::size_t)
 GUI_A11Y_SETTER(aria_level, level, std::size_t)
+GUI_A11Y_SETTER(aria_text_selection, text_selection, A11yTextSelection)
 #undef GUI_A11Y_SETTER
 Div& Div::aria_active_descendant() {
   a11y().active_descendant = true;

@@ -56,6 +56,7 @@ void AppState::shut_down() {
   background_->set_state({});
   background_.reset();
   windows_.clear();
+  drag_.reset();
   // Releasing entities may queue more effects; none may run against a dying state.
   effects_.clear();
   timers_.clear();

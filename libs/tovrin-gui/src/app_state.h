@@ -104,11 +104,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   Keymap keymap_;
   std::unordered_map<std::type_index, std::vector<std::move_only_function<void(const Action&, App&)>>> action_handlers_;
 
-  std::vector<std::unique_ptr<Window>> windows_;
-  Window* drawing_window_ = nullptr;   // the window whose frame is being built
-  std::uint64_t next_window_id_ = 1;
-  std::uint64_t next_focus_id_ = 1;
-
+  // Declared before the windows, so a window going away can still end its drag.
   struct ActiveDrag {
     std::shared_ptr<const void> value;
     std::type_index type = typeid(void);
@@ -117,6 +113,10 @@ class AppState : public std::enable_shared_from_this<AppState> {
     Point grab_offset;
   };
   std::optional<ActiveDrag> drag_;
+  std::vector<std::unique_ptr<Window>> windows_;
+  Window* drawing_window_ = nullptr;   // the window whose frame is being built
+  std::uint64_t next_window_id_ = 1;
+  std::uint64_t next_focus_id_ = 1;
 
   std::vector<std::move_only_function<void(App&)>> quit_hooks_;
   bool reduce_motion_ = false;

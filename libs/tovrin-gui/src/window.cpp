@@ -41,6 +41,8 @@ Window::~Window() {
   if (pending_timer_) app_->cancel_timer(pending_timer_);
   if (tooltip_.timer) app_->cancel_timer(tooltip_.timer);
   if (animation_timer_) app_->cancel_timer(animation_timer_);
+  // A drag shown in this window ends with it.
+  if (app_->drag_ && app_->drag_->window == id_) app_->drag_.reset();
 }
 
 void Window::set_host(std::unique_ptr<WindowHost> host) { host_ = std::move(host); }

@@ -104,3 +104,69 @@ TEST(Accessibility, RadioGroupRolesStatesAndPositions) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// An input whose text is two text runs; the selection spans them.
+struct Input {
+  std::optional<A11yTextSelection> selection = std::nullopt;
+  AnyElement render(Window&, Context<Input>&) {
+    Div input = div();
+    if (selection) input.aria_text_selection(*selection);
+    return div()
+        .id("root")
+        .size_full()
+        .child(std::move(input)
+                   .id("input")
+                   .role(Role::TextInput)
+                   .aria_label("제목")
+                   .w(px(200))
+                   .h(px(24))
+                   .a11y_synthetic_children([](A11yBuilder& b) {
+                     A11yProperties first;
+                     first.role = Role::TextRun;
+                     first.text_run = A11yTextRun{"가😀", {3, 4}, {0}, std::nullopt, 2};
+                     b.add(1, first, {{0, 0}, {40, 24}});
+                     A11yProperties second;
+                     second.role = Role::TextRun;
+                     second.text_run = A11yTextRun{"ab", {1, 1}, {0}, 1, std::nullopt};
+                     b.add(2, second, {{40, 0}, {20, 24}});
+                   }))
+        .into_any();
+  }
+};
+
+TEST(Accessibility, TextInputAnswersAsATextInterfaceInUtf16) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 100}, [](Window&, App& app) { return app.new_entity<Input>(); });
+  const A11yNode& input = win.a11y("input");
+  ASSERT_EQ(input.children.size(), 2u);
+  EXPECT_EQ(win.window().a11y_tree().find(2)->properties.text_run->previous_on_line, 1u);
+
+  auto* widget = dynamic_cast<QWidget*>(win.window().host());
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget)->child(0);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::EditableText);
+  QAccessibleTextInterface* text = node->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 5);   // 가, the emoji's two units, a, b
+  EXPECT_EQ(text->text(1, 3).toStdString(), "😀");
+  EXPECT_EQ(text->selectionCount(), 0);
+  // From after 가 in the first run to after a in the second: UTF-16 offsets 1 to 4.
+  win.update_root<Input>([](Input& i, Context<Input>& icx) {
+    i.selection = A11yTextSelection{1, 1, 2, 1};
+    icx.notify();
+  });
+  win.settle();
+  int start = -1, end = -1;
+  ASSERT_EQ(text->selectionCount(), 1);
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 4);
+  EXPECT_EQ(text->cursorPosition(), 4);
+  EXPECT_EQ(node->child(0)->textInterface(), nullptr);   // a run is not an input
+}
+
+}  // namespace
+}  // namespace gui

@@ -286,8 +286,7 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
       .into_any();
 }
 
-std::vector<MenuItem> menu_items(Cx& cx) {
-  auto weak = cx.weak_entity();
+std::vector<MenuItem> menu_items(gui::WeakEntity<ComponentPreview> weak, gui::App& cx) {
   std::vector<MenuItem> items;
   items.push_back(MenuItem::heading("tovrin", "~/dev/tovrin"));
   items.push_back(MenuItem::separator());
@@ -317,7 +316,7 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
   Button open_menu("open-menu", s(tr(cx, "메뉴")));
   open_menu.leading(IconView(Icon::Plus, 16));
   MenuButton create(std::move(open_menu), "open-menu", s(tr(cx, "새로 만들기")),
-                    [&cx](gui::Window&, gui::App&) { return menu_items(cx); });
+                    [weak = cx.weak_entity()](gui::Window&, gui::App& app) { return menu_items(weak, app); });
   MenuButton more(Button::icon_only("open-more", Icon::More, s(tr(cx, "더 보기"))), "open-more", s(tr(cx, "더 보기")),
                   [](gui::Window&, gui::App& app) {
                     MenuItem rename("more-rename", s(tr(app, "이름 바꾸기")));
@@ -341,13 +340,15 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
                  .child(Button("open-form", s(tr(cx, "양식 대화상자"))).on_click(open(0)))
                  .child(Button("open-confirm", s(tr(cx, "확인 대화상자"))).on_click(open(1)))
                  .child(std::move(more)))
-      .child(gui::div()
-                 .id("context-area")
-                 .p(gui::rem(0.75f))
-                 .rounded(gui::rem(0.5f))
-                 .bg(palette.raised)
-                 .shadow(raised_shadow(palette))
-                 .child(hint_text(s(tr(cx, "겹치는 상세 패널의 그림자. 오른쪽 버튼을 누르면 메뉴")), palette)))
+      .child(ContextMenu("context-area",
+                         gui::div()
+                             .p(gui::rem(0.75f))
+                             .rounded(gui::rem(0.5f))
+                             .bg(palette.raised)
+                             .shadow(raised_shadow(palette))
+                             .child(hint_text(s(tr(cx, "겹치는 상세 패널의 그림자. 오른쪽 버튼을 누르면 메뉴")), palette))
+                             .into_any(),
+                         s(tr(cx, "파일 작업")), [weak = cx.weak_entity()](gui::Window&, gui::App& app) { return menu_items(weak, app); }))
       .child(notice("preview-notice", s(tr(cx, "알림 상자는 긴 글을 스크롤하고 닫을 수 있습니다.")),
                     [](const gui::ClickEvent&, gui::Window&, gui::App&) {})
                  .bg(palette.accent_soft)

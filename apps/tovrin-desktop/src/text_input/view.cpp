@@ -154,7 +154,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
   element.id(gui::ElementId::entity(cx.entity_id()).with_suffix("-input"))
       .key_context(key_context)
       .track_focus(focus_)
-      .focus_visible([ring = ui::focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
+      .relative_()
       .flex_col()
       .w_full()
       .min_h(gui::rem(1.5f * rows + 0.75f))
@@ -281,7 +281,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
           })
           .w_full()
           .h(gui::rem(1.25f * line_count)));
-  element.child(ui::FocusProbe{});
+  element.child(ui::FocusProbe{}).child(ui::focus_ring_child(focus_, window, palette));
   return element.into_any();
 }
 

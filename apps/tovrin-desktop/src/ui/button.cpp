@@ -136,9 +136,8 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
     });
     gui::FocusHandle focus = focus_ ? focus_ : keyed_focus(id_, window, app, tab_stop_);
     if (focus_) focus.set_tab_stop(tab_stop_);
-    element.track_focus(focus).focus_visible(
-        [ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); });
-    element.child(FocusProbe{});
+    element.track_focus(focus).relative_();
+    element.child(FocusProbe{}).child(focus_ring_child(focus, window, palette));
 
     if (!deliberate_key_) {
       for (auto& handler : handlers_) element.on_click(std::move(handler));

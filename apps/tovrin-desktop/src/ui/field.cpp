@@ -80,6 +80,7 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
     indicator = gui::div().opacity(0.5f).flex_none().child(std::move(indicator)).into_any();
   }
 
+  const gui::FocusHandle focus = enabled ? keyed_focus(id_, window, app) : gui::FocusHandle();
   gui::Div row = gui::div();
   row.id(id_)
       .flex_row()
@@ -100,9 +101,9 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
         .cursor_pointer()
         .hover([c = palette.hover_background](gui::StyleRefinement s) { return std::move(s).bg(c); })
         .active([c = palette.pressed_background](gui::StyleRefinement s) { return std::move(s).bg(c); })
-        .track_focus(keyed_focus(id_, window, app))
-        .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
-        .child(FocusProbe{});
+        .track_focus(focus)
+        .child(FocusProbe{})
+        .child(focus_ring_child(focus, window, palette));
     if (listener_) row.on_click(std::move(*listener_));
   } else {
     row.text_color(palette.text_disabled).tooltip(tip(*disabled_reason_));

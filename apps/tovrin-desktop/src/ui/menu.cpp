@@ -333,6 +333,47 @@ gui::AnyElement MenuButton::render(gui::Window& window, gui::App& app) && {
       .into_any();
 }
 
+gui::AnyElement ContextMenu::render(gui::Window& window, gui::App& app) && {
+  auto state = window.use_keyed_state<MenuState>(id_, "menu", app, [&] {
+    MenuState s;
+    s.focus = app.focus_handle();
+    return s;
+  });
+  const auto open_at = [state, label = label_, entries = entries_](gui::Bounds at, gui::Window& w, gui::App& a) {
+    std::vector<MenuItem> items = entries(w, a);
+    const auto focused = w.focused();
+    const bool keyboard = w.last_input_was_keyboard();
+    gui::FocusHandle focus;
+    state.update(a, [&](MenuState& s, gui::Context<MenuState>&) {
+      s.width.reset();
+      s.searching = false;
+      s.previous = focused ? std::optional(gui::FocusHandle(*focused)) : std::nullopt;
+      s.show(at, label, std::move(items), keyboard);
+      focus = s.focus;
+    });
+    focus.focus(w);
+    w.refresh();
+  };
+  const gui::GlobalElementId own = gui::child_global_id(window.current_global_id(), id_);
+  return gui::div()
+      .id(id_)
+      .on_mouse_down(gui::MouseButton::Right,
+                     [open_at](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
+                       w.stop_propagation();
+                       open_at(gui::Bounds{e.position, {0, 0}}, w, a);
+                     })
+      .on_key_down([open_at, own](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
+        const bool menu_key = e.keystroke.key == "menu" || (e.keystroke.key == "f10" && e.keystroke.modifiers.shift);
+        if (!menu_key) return;
+        w.stop_propagation();
+        const gui::Bounds at = w.element_bounds(own).value_or(gui::Bounds{});
+        open_at(gui::Bounds{{at.left(), at.bottom()}, {0, 0}}, w, a);
+      })
+      .child(std::move(target_))
+      .child(menu_panel(state, window, app))
+      .into_any();
+}
+
 MenuButton select(std::string_view id, gui::SharedString label, std::vector<std::pair<gui::ElementId, gui::SharedString>> options,
                   std::optional<std::size_t> selected, std::function<void(std::size_t, gui::Window&, gui::App&)> on_select) {
   auto listener = std::make_shared<std::function<void(std::size_t, gui::Window&, gui::App&)>>(std::move(on_select));

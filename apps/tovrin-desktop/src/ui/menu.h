@@ -126,6 +126,21 @@ class MenuButton {
   bool match_width_ = false;
 };
 
+// Wraps an element with an id and opens a menu at the pointer on a right press, or at the element
+// when the context-menu key is pressed while the focus is inside it.
+class ContextMenu {
+ public:
+  ContextMenu(gui::ElementId id, gui::AnyElement target, gui::SharedString menu_label, EntriesBuilder entries)
+      : id_(std::move(id)), target_(std::move(target)), label_(std::move(menu_label)), entries_(std::move(entries)) {}
+  gui::AnyElement render(gui::Window& window, gui::App& app) &&;
+
+ private:
+  gui::ElementId id_;
+  gui::AnyElement target_;
+  gui::SharedString label_;
+  EntriesBuilder entries_;
+};
+
 // A form field that shows the chosen option and lists every option with a check on the chosen one.
 MenuButton select(std::string_view id, gui::SharedString label, std::vector<std::pair<gui::ElementId, gui::SharedString>> options,
                   std::optional<std::size_t> selected, std::function<void(std::size_t, gui::Window&, gui::App&)> on_select);

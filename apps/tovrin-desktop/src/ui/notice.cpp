@@ -72,14 +72,14 @@ gui::AnyElement Notice::render(gui::Window& window, gui::App& app) && {
   const float quarter = window.viewport_size().height / 4 - rem;
   const float max_height = std::min(quarter, 7.5f * rem);
 
+  const gui::FocusHandle body_focus = keyed_focus(gui::ElementId(id_ + "-scroll"), window, app);
   gui::Div body = gui::div();
   body.id(gui::ElementId(id_ + "-scroll"))
       .flex_col()
       .max_h(gui::px(max_height))
       .overflow_y_scroll()
       .track_scroll(handle)
-      .track_focus(keyed_focus(gui::ElementId(id_ + "-scroll"), window, app))
-      .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
+      .track_focus(body_focus)
       .on_key_down([handle](const gui::KeyDownEvent& e, gui::Window& w, gui::App&) {
         if (scroll_by_key(handle, e, w)) {
           w.refresh();
@@ -87,7 +87,8 @@ gui::AnyElement Notice::render(gui::Window& window, gui::App& app) && {
         }
       })
       .child(gui::div().id(gui::ElementId(id_ + "-message")).flex_none().child(message_))
-      .child(FocusProbe{});
+      .child(FocusProbe{})
+      .child(focus_ring_child(body_focus, window, palette));
 
   const std::string close_label(localization::tr(app, "닫기"));
   gui::Div outer = gui::div();

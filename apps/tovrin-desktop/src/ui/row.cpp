@@ -11,6 +11,7 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
   const theme::Palette palette = theme::Palette::current(app);
   const gui::Rgba hover = hover_bg_.value_or(palette.surface_hover);
   const gui::Rgba pressed = hover_bg_.value_or(palette.control_hover);
+  const gui::FocusHandle focus = keyed_focus(id_, window, app);
   gui::Div line = gui::div();
   line.id(id_)
       .flex_row()
@@ -25,8 +26,8 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
       .line_height(gui::rem(18.0f / 16))
       .text_color(disabled_ ? palette.text_disabled : palette.text)
       .cursor(disabled_ ? gui::Cursor::OperationNotAllowed : gui::Cursor::PointingHand)
-      .track_focus(keyed_focus(id_, window, app))
-      .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); });
+      .track_focus(focus)
+      .relative_();
   if (!style_.height) line.min_h(gui::rem(2));
   if (selected_.value_or(false)) {
     line.bg(palette.surface_pressed).font_weight(500);
@@ -37,7 +38,7 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
   if (children_.empty()) line.child(gui::div().min_w(gui::px(0)).truncate().child(label_));
   for (auto& c : children_) line.child(std::move(c));
   if (handler_ && !disabled_) line.on_click(std::move(*handler_));
-  line.child(FocusProbe{});
+  line.child(FocusProbe{}).child(focus_ring_child(focus, window, palette));
   line.refinement().refine(style_);
   return line.into_any();
 }

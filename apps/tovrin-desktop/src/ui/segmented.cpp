@@ -44,7 +44,6 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
       .bg(palette.subtle_background);
   if (listener_) {
     track.track_focus(focus)
-        .focus_visible([ring = focus_ring(palette)](gui::StyleRefinement s) { return std::move(s).shadow(ring); })
         .on_key_down([listener = listener_, selected = selected_, count](const gui::KeyDownEvent& e, gui::Window& w,
                                                                          gui::App& a) {
           const auto chosen = segmented_key(e.keystroke, selected, count);
@@ -52,7 +51,8 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
           w.stop_propagation();
           if (chosen != selected) (*listener)(*chosen, w, a);
         })
-        .child(FocusProbe{});
+        .child(FocusProbe{})
+        .child(focus_ring_child(focus, window, palette));
   }
   for (std::size_t index = 0; index < count; ++index) {
     Segment& segment = segments_[index];

@@ -12,7 +12,15 @@ std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width) {
   return {gui::BoxShadow{color, {0, 0}, 0, width, true}};
 }
 
-std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette) { return inner_border(palette.focus_ring, 2); }
+std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette) { return inner_border(palette.accent, 2); }
+
+std::optional<gui::Div> focus_ring_child(const gui::FocusHandle& focus, const gui::Window& window,
+                                         const theme::Palette& palette) {
+  if (!focus || !focus.is_focused(window) || !window.last_input_was_keyboard()) return std::nullopt;
+  gui::Div ring = gui::div();
+  ring.absolute().top(gui::px(0)).left(gui::px(0)).size_full().rounded(gui::rem(0.5f)).shadow(focus_ring(palette));
+  return ring;
+}
 
 std::vector<gui::BoxShadow> raised_shadow(const theme::Palette&) {
   return {gui::BoxShadow{gui::rgba(0x0000001a), {0, 4}, 16, 0, false}};

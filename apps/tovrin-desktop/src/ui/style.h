@@ -6,11 +6,13 @@
 #include "theme.h"
 
 #include "tovrin-gui/action.h"
+#include "tovrin-gui/div.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/style.h"
 #include "tovrin-gui/window.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tovrin_desktop::ui {
@@ -19,8 +21,12 @@ GUI_UNIT_ACTIONS(ui, FocusNext, FocusPrevious)
 
 // A ring of `width` px just inside the element's edge; adds no size.
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width);
-// The kit's focus ring: 2 px in the palette's focus colour.
+// The kit's focus ring: 2 px in the palette's focus colour (its accent).
 std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette);
+// The ring over a control while `focus` has keyboard-visible focus: a child covering the control,
+// so the ring is drawn above the control's own background.
+std::optional<gui::Div> focus_ring_child(const gui::FocusHandle& focus, const gui::Window& window,
+                                         const theme::Palette& palette);
 std::vector<gui::BoxShadow> raised_shadow(const theme::Palette& palette);
 std::vector<gui::BoxShadow> floating_shadow(const theme::Palette& palette);
 

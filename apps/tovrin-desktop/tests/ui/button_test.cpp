@@ -1,8 +1,13 @@
 #include "ui/button.h"
+#include "ui/deliberate.h"
 
 #include "kit_fixture.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -199,12 +204,58 @@ TEST(Button, TabSkipsDisabledButtonsAndThoseOutOfTheTabOrder) {
   EXPECT_EQ(w.focused_id(), "four");
 }
 
+TEST(Button, ShowsTheFocusRingOnlyForKeyboardFocus) {
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return gui::div().flex_row().child(Button("one", "하나").kind(ButtonKind::Outline)).into_any();
+  });
+  const gui::Rgba ring = theme::Palette::current(kit.app()).accent;
+  const auto edge_is_ring = [&] {
+    const gui::Bounds b = w.bounds("one");
+    const QImage image = w.image();
+    const QColor c = image.pixelColor(static_cast<int>(b.left()) + 1, static_cast<int>(b.center().y));
+    return std::abs(c.redF() - ring.r) < 0.1 && std::abs(c.greenF() - ring.g) < 0.1 && std::abs(c.blueF() - ring.b) < 0.1;
+  };
+  w.click("one");   // focused by the pointer: no ring
+  EXPECT_EQ(w.focused_id(), "one");
+  EXPECT_FALSE(edge_is_ring());
+  w.press("f12");   // keyboard input: the ring shows from the next frame
+  w.window().refresh();
+  w.settle();
+  EXPECT_TRUE(edge_is_ring());
+}
+
 TEST(ButtonColors, KindsFollowThePalette) {
   const theme::Palette dark = theme::Palette::dark();
   EXPECT_EQ(button_colors(ButtonKind::Brand, dark).base, dark.brand);
   EXPECT_EQ(button_colors(ButtonKind::Ghost, dark).base.a, 0);
   EXPECT_EQ(button_colors(ButtonKind::Outline, dark).border, std::optional(dark.border));
   EXPECT_EQ(button_colors(ButtonKind::Critical, dark).hover, mix(dark.critical, gui::Rgba::black(), 0.1f));
+}
+
+}  // namespace
+}  // namespace tovrin_desktop::ui
+
+namespace tovrin_desktop::ui {
+namespace {
+
+TEST(Press, AnInactiveWindowAndANaNPositionRestartTheWait) {
+  using namespace std::chrono_literals;
+  const gui::Instant t0{};
+  Press press;
+  press.paint("k", true, 10, 10, t0);
+  press.paint("k", false, 10, 10, t0 + 600ms);   // painted while the window is inactive
+  EXPECT_FALSE(press.drawn);
+  press.paint("k", true, 10, 10, t0 + 700ms);
+  press.mouse_down(gui::MouseDownEvent{gui::MouseButton::Left, {}, {}, 1, false}, t0 + 900ms);
+  EXPECT_FALSE(press.armed);   // only 200 ms since it became active again
+  press.paint("k", true, std::nanf(""), 10, t0 + 1300ms);
+  EXPECT_EQ(press.drawn->since, t0 + 1300ms);
+  gui::ClickEvent other;
+  other.kind = static_cast<gui::ClickEvent::Kind>(2);   // a kind the framework may add one day
+  other.up.click_count = 1;
+  EXPECT_TRUE(press.take_click(other, t0 + 1900ms));
+  EXPECT_FALSE(press.take_click(other, t0 + 1400ms));
 }
 
 }  // namespace

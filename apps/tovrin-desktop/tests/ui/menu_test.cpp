@@ -121,6 +121,26 @@ TEST(Select, ClickOpensKeysChooseEscapeCloses) {
   EXPECT_EQ(w.focused_id(), "model");
 }
 
+TEST(Select, HomeEndAndTabMoveTheHighlight) {
+  struct Case {
+    const char* keys;
+    std::size_t chosen;
+  };
+  const Case cases[] = {{"end enter", 2}, {"end home enter", 0}, {"home tab tab enter", 2}, {"end shift-tab enter", 1},
+                        {"up enter", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    KitTest kit;
+    Form f;
+    f.chosen = std::nullopt;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return form(f); }, {480, 400});
+    w.click("model");   // opened by the pointer: nothing highlighted
+    w.move_mouse({470, 390});
+    w.press(c.keys);
+    EXPECT_EQ(f.chosen, c.chosen);
+  }
+}
+
 TEST(MenuButton, SearchTypingFiltersTheOpenMenu) {
   KitTest kit;
   std::string picked;

@@ -90,6 +90,13 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
   w.click("form-submit");
   EXPECT_EQ(w.text("last-event"), "세션을 시작했습니다");
   EXPECT_FALSE(w.exists("form-dialog"));
+  w.right_click("context-area");
+  ASSERT_TRUE(w.exists("menu-session"));
+  w.click("menu-bot");   // disabled: nothing, the menu stays
+  EXPECT_EQ(w.text("last-event"), "세션을 시작했습니다");
+  w.click("menu-session");
+  EXPECT_EQ(w.text("last-event"), "메뉴에서 새 세션");
+  EXPECT_FALSE(w.exists("menu-session"));
   w.click("row-14");
   EXPECT_TRUE(w.exists("row-14"));
   w.click("preview-150");

@@ -161,6 +161,8 @@ class Div : public Element, public Styled<Div> {
   Div& aria_size_of_set(std::size_t n);
   Div& aria_level(std::size_t n);
   Div& aria_active_descendant();
+  // The text selection of an input, between positions of its text-run nodes.
+  Div& aria_text_selection(A11yTextSelection selection);
   Div& a11y_synthetic_children(std::move_only_function<void(A11yBuilder&)> f);
 
   // Keys and actions (along the focus path).

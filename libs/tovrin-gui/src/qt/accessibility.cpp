@@ -3,6 +3,7 @@
 #include "qt/accessibility.h"
 
 #include "qt/window_host.h"
+#include "tovrin-gui/text_system.h"
 #include "tovrin-gui/window.h"
 
 #include <QAccessibleWidget>
@@ -43,10 +44,52 @@ QAccessible::Role to_qt(Role role) {
 
 QString qs(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
 
+bool is_text_input(Role r) { return r == Role::TextInput || r == Role::MultilineTextInput || r == Role::PasswordInput; }
+
 // One node of the last frame's tree, looked up again on every question so a node that went away
-// answers as invalid.
-class NodeInterface final : public QAccessibleInterface {
+// answers as invalid. Text inputs also answer as a text interface over their whole text, in UTF-16
+// offsets: the text of their text-run children when they have some, else their value.
+class NodeInterface final : public QAccessibleInterface, public QAccessibleTextInterface {
  public:
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    const A11yNode* n = node();
+    if (type == QAccessible::TextInterface && n && is_text_input(n->properties.role)) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return nullptr;
+  }
+
+  // ---- QAccessibleTextInterface ----
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0) return;
+    if (auto s = selection16()) {
+      *start = static_cast<int>(std::min(s->first, s->second));
+      *end = static_cast<int>(std::max(s->first, s->second));
+    }
+  }
+  int selectionCount() const override {
+    auto s = selection16();
+    return s && s->first != s->second ? 1 : 0;
+  }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override {
+    auto s = selection16();
+    return s ? static_cast<int>(s->second) : 0;
+  }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override { return whole_text().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(whole_text().size()); }
+  QRect characterRect(int) const override { return rect(); }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
   NodeInterface(QtWindowHost* host, A11yNodeId id) : host_(host), id_(id) {}
 
   bool isValid() const override { return host_ && node() != nullptr; }
@@ -153,6 +196,41 @@ class NodeInterface final : public QAccessibleInterface {
  private:
   const A11yTree& tree() const { return host_->gui_window().a11y_tree(); }
   const A11yNode* node() const { return host_ ? tree().find(id_) : nullptr; }
+
+  // The input's text as UTF-8, and where each text-run child starts in it (bytes).
+  std::string whole_utf8(std::unordered_map<A11yNodeId, std::size_t>* starts) const {
+    const A11yNode* n = node();
+    if (!n) return {};
+    std::string out;
+    bool runs = false;
+    for (std::size_t i : n->children) {
+      const A11yNode& child = tree().nodes[i];
+      if (!child.properties.text_run) continue;
+      runs = true;
+      if (starts) (*starts)[child.id] = out.size();
+      out += child.properties.text_run->text;
+    }
+    return runs ? out : n->properties.value.value_or("");
+  }
+  QString whole_text() const { return QString::fromStdString(whole_utf8(nullptr)); }
+  // (anchor, focus) in UTF-16 offsets of the whole text.
+  std::optional<std::pair<std::size_t, std::size_t>> selection16() const {
+    const A11yNode* n = node();
+    if (!n || !n->properties.text_selection) return std::nullopt;
+    std::unordered_map<A11yNodeId, std::size_t> starts;
+    const std::string text = whole_utf8(&starts);
+    auto offset = [&](A11yNodeId run, std::size_t character) -> std::size_t {
+      auto start = starts.find(run);
+      if (start == starts.end()) return 0;
+      std::size_t byte = start->second;
+      const A11yNode* r = tree().find(run);
+      const auto& lengths = r->properties.text_run->character_lengths;
+      for (std::size_t i = 0; i < character && i < lengths.size(); ++i) byte += lengths[i];
+      return byte_to_utf16(text, byte);
+    };
+    const A11yTextSelection& s = *n->properties.text_selection;
+    return std::pair{offset(s.anchor_node, s.anchor), offset(s.focus_node, s.focus)};
+  }
   QtWindowHost* host_;
   A11yNodeId id_;
 };
