@@ -326,14 +326,26 @@ TEST_F(ScreenTest, CellsAndTheCursorArePaintedWithTheirColours) {
 
 TEST_F(ScreenTest, ClearErasesUnlessTheAlternateScreenIsShown) {
   for (int i = 0; i < 50; ++i) feed("line\r\n");
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, 5}}, 16, scx); });
+  ASSERT_EQ(view().terminal().scrollback_offset(), 5U);
   window_.press("cmd-k");
   EXPECT_EQ(sent(), "\x0c");
+  EXPECT_EQ(view().terminal().scrollback_lines(), 0U);
+  EXPECT_EQ(view().terminal().scrollback_offset(), 0U);
   EXPECT_EQ(view().terminal().contents().find("line"), std::string::npos);
   EXPECT_EQ(view().terminal().cursor(), (Position{0, 0}));
+  // Nothing of the old output is left to scroll back to.
+  update([](TerminalScreen& v, gui::Context<TerminalScreen>& scx) { v.scroll_wheel({gui::ScrollDelta::Unit::Lines, {0, 5}}, 16, scx); });
+  EXPECT_EQ(view().terminal().scrollback_offset(), 0U);
+
+  for (int i = 0; i < 50; ++i) feed("line\r\n");
+  const std::size_t held = view().terminal().scrollback_lines();
+  ASSERT_GT(held, 0U);
   feed("\x1b[?1049hfull screen");
   window_.press("cmd-k");
   EXPECT_EQ(sent(), "\x0c");
   EXPECT_NE(view().terminal().contents().find("full screen"), std::string::npos);
+  EXPECT_EQ(view().terminal().scrollback_lines(), held);
 }
 
 TEST_F(ScreenTest, ADisconnectedScreenSendsNothingButStillCopies) {

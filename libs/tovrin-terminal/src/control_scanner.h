@@ -2,8 +2,8 @@
 
 // A second, small reader of the escape-sequence grammar, run beside the screen parser over the
 // same bytes. It finds the control sequences (CSI) that the program treats itself: the status
-// queries the shadow screen answers, and the select-graphic-rendition sequences that carry the
-// faint attribute the parser does not keep. Everything else (text, other escapes, strings) it only
+// queries the shadow screen answers, the select-graphic-rendition sequences that carry the
+// faint attribute the parser does not keep, and the erase of the saved lines it ignores. Everything else (text, other escapes, strings) it only
 // steps over, so that a "[" inside a string or text is never taken for a sequence.
 
 #include <array>

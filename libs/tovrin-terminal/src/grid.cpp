@@ -75,6 +75,12 @@ Row Grid::push_line(Row row) {
   return oldest;
 }
 
+void Grid::clear_scrollback() {
+  lines_.clear();
+  first_ = 0;
+  count_ = 0;
+}
+
 bool Grid::pop_line(Row& into) {
   if (count_ == 0) return false;
   --count_;

@@ -54,6 +54,8 @@ class Grid {
   std::size_t scrollback_lines() const { return count_; }
   // Scrollback line `index`, 0 being the oldest held.
   const Row& scrollback_line(std::size_t index) const { return lines_[(first_ + index) % lines_.size()]; }
+  // Forgets every line held (erase saved lines, ESC [ 3 J, which the parser ignores); the grids stay.
+  void clear_scrollback();
 
  private:
   static const VTermStateCallbacks callbacks;

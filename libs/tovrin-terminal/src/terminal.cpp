@@ -14,6 +14,8 @@
 //   every SGR that touches intensity or font, the pen's font is set to 1 (faint) or 0.
 // - Input modes: application cursor keys and bracketed paste are not readable from the parser,
 //   but its key encoder follows them; asking it to encode the up key or a paste start shows them.
+// - Erasing the saved lines (ESC [ 3 J, as shells' "clear" sends it) is ignored by the parser;
+//   the scrollback is ours, so the control scanner finds the sequence and the screen drops it.
 // - Replies to queries go nowhere: the shadow screen of the output reader answers them.
 
 namespace tovrin_terminal {
@@ -101,6 +103,15 @@ Rendition read_rendition(const detail::ControlSequence& sequence, bool faint) {
     }
   }
   return rendition;
+}
+
+// ESC [ 3 J: erase in display, saved lines. The parser reads only the first parameter of an
+// erase and so do we.
+bool erases_saved_lines(const detail::ControlSequence& sequence) {
+  if (sequence.final() != 'J' || sequence.first_intermediate() != 0 || sequence.second_intermediate() != 0) return false;
+  if (sequence.parameter_count() == 0) return false;
+  const auto first = sequence.parameter(0);
+  return first.size() == 1 && first[0] == 3;
 }
 
 }  // namespace
@@ -192,6 +203,14 @@ void Terminal::process(std::string_view bytes) {
   detail::Grid& grid = state.grid;
   std::size_t fed = 0;
   state.scanner.scan(bytes, [&](const detail::ControlSequence& sequence, std::size_t end) {
+    if (erases_saved_lines(sequence)) {
+      // Lines that scroll off before the sequence go with the rest; those after it stay.
+      grid.write(bytes.data() + fed, end - fed);
+      grid.clear_scrollback();
+      state.clamp_offset();
+      fed = end;
+      return;
+    }
     if (sequence.final() != 'm' || sequence.first_intermediate() != 0 || sequence.second_intermediate() != 0) return;
     // Cheap test first: most renditions (colours, bold, reset) leave the faint flag alone.
     if (!read_rendition(sequence, false).touches) return;

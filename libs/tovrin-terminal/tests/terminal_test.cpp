@@ -249,6 +249,67 @@ TEST(Terminal, ScrollbackKeepsCombiningCharactersAndBlankCells) {
   EXPECT_EQ(cell_at(terminal, 0, 1).background, indexed(1));
 }
 
+TEST(Terminal, EraseSavedLinesEmptiesTheScrollbackAndKeepsTheGrid) {
+  Terminal terminal(5, 20);
+  terminal.process(numbered_lines(1, 50));
+  terminal.scroll(10);
+  terminal.process("\x1b[3J");
+  EXPECT_EQ(terminal.scrollback_lines(), 0u);
+  EXPECT_EQ(terminal.scrollback_offset(), 0u) << "nothing left to look back at";
+  EXPECT_EQ(terminal.contents(), "line 47\nline 48\nline 49\nline 50\n");
+  EXPECT_EQ(terminal.cursor(), (Position{.row = 4, .col = 0}));
+  terminal.scroll(1);
+  EXPECT_EQ(terminal.scrollback_offset(), 0u);
+}
+
+TEST(Terminal, EraseSavedLinesTakesOnlyTheLinesBeforeIt) {
+  Terminal terminal(5, 20);
+  // Split inside the sequence, with the lines after it in the same buffer.
+  terminal.process(numbered_lines(1, 10) + "\x1b[");
+  terminal.process("3J" + numbered_lines(11, 20));
+  // Lines 1-6 had left the grid when it came; 7-16 left it afterwards.
+  ASSERT_EQ(terminal.scrollback_lines(), 10u);
+  terminal.scroll(10);
+  EXPECT_EQ(row_text(terminal, 0), "line 7");
+  EXPECT_EQ(row_text(terminal, 4), "line 11");
+}
+
+TEST(Terminal, TheClearSequenceLeavesAnEmptyScreenThatFillsAgain) {
+  Terminal terminal(3, 20);
+  terminal.process(numbered_lines(1, 1500));   // the ring is full and has wrapped
+  ASSERT_EQ(terminal.scrollback_lines(), 1000u);
+  terminal.process("\x1b[3J\x1b[2J\x1b[H");
+  EXPECT_EQ(terminal.scrollback_lines(), 0u);
+  EXPECT_EQ(terminal.contents(), "\n\n");
+  EXPECT_EQ(terminal.cursor(), Position{});
+  terminal.process(numbered_lines(1, 4));
+  ASSERT_EQ(terminal.scrollback_lines(), 2u);
+  terminal.scroll(2);
+  EXPECT_EQ(row_text(terminal, 0), "line 1");
+  EXPECT_EQ(row_text(terminal, 1), "line 2");
+  EXPECT_EQ(row_text(terminal, 2), "line 3");
+}
+
+TEST(Terminal, OtherErasesKeepTheScrollback) {
+  for (const std::string& bytes : {"\x1b[2J"s, "\x1b[J"s, "\x1b[1J"s, "\x1b[30J"s, "\x1b[3K"s, "[3J"s,
+                                  "\x1b]0;title\x07\x1b[2J"s}) {
+    Terminal terminal(2, 20);
+    terminal.process(numbered_lines(1, 5));
+    terminal.process(bytes);
+    EXPECT_EQ(terminal.scrollback_lines(), 4u) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(Terminal, EraseSavedLinesOnTheAlternateScreenLeavesTheNormalGrid) {
+  Terminal terminal(2, 20);
+  terminal.process(numbered_lines(1, 5) + "prompt");
+  terminal.process("\x1b[?1049h\x1b[Hfull\x1b[3J");
+  EXPECT_EQ(terminal.scrollback_lines(), 0u);
+  EXPECT_EQ(row_text(terminal, 0), "full");
+  terminal.process("\x1b[?1049l");
+  EXPECT_EQ(terminal.contents(), "line 5\nprompt");
+}
+
 TEST(Terminal, TextCoversTheCellsBetweenTwoPositions) {
   Terminal terminal(3, 10);
   terminal.process("one  \r\ntwo\r\nthree");

@@ -56,7 +56,8 @@ class Terminal {
   // Moves the view by `delta` lines: positive goes back into older lines. Clamped to
   // 0…scrollback_lines().
   void scroll(std::int64_t delta);
-  // Feeds output bytes. They may split a character or a sequence anywhere.
+  // Feeds output bytes. They may split a character or a sequence anywhere. ESC [ 3 J empties
+  // the scrollback (which brings the view back to the live screen) and leaves the grid as it is.
   void process(std::string_view bytes);
 
   std::uint16_t rows() const;
