@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +158,82 @@ TEST_F(EditorFile, CancelledSaveLeavesTheFileAndNoTemporaryFile) {
   EXPECT_EQ(cancelled.error().kind(), Kind::Cancelled);
   EXPECT_EQ(tovrin_test::read_file(repo_.path() / "a.txt"), "one\n");
   EXPECT_TRUE(no_temporary_files());
+}
+
+// Raises `cancel` as soon as a temporary file appears in `folder`, that is while a save is
+// writing it and before the save moves it into place.
+class CancelOnTemporaryFile {
+ public:
+  CancelOnTemporaryFile(const std::filesystem::path& folder, tovrin_git::Cancellation cancel)
+      : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+      ADD_FAILURE() << "inotify failed";
+      return;
+    }
+    thread_ = std::thread([this, cancel] { watch(cancel); });
+  }
+  ~CancelOnTemporaryFile() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CancelOnTemporaryFile(const CancelOnTemporaryFile&) = delete;
+  CancelOnTemporaryFile& operator=(const CancelOnTemporaryFile&) = delete;
+
+ private:
+  void watch(tovrin_git::Cancellation cancel) {
+    alignas(inotify_event) char buffer[4096];
+    while (!stop_.load()) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 10) <= 0) continue;
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+        if (event->len > 0 && std::string_view(event->name).starts_with(".tmp")) {
+          cancel.cancel();
+          return;
+        }
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST_F(EditorFile, SaveCancelledWhileWritingTheTemporaryFileLeavesTheFile) {
+  // The flag goes up while the temporary file is being filled and flushed; a save that gets past
+  // the check before the flag is seen is simply done again from the original file.
+  const std::string original = "one\n";
+  const std::string edited = std::string(1000000, 'x') + "\n";
+  bool cancelled = false;
+  for (int attempt = 0; attempt < 50 && !cancelled; ++attempt) {
+    auto opened = open_file("a.txt", original);
+    ASSERT_TRUE(opened);
+    ::chmod((repo_.path() / "a.txt").c_str(), 0640);
+    Cancellation cancel;
+    tovrin_git::Result<void> saved;
+    {
+      CancelOnTemporaryFile watcher(repo_.path(), cancel);
+      saved = open().save_editable_file(*opened, edited, cancel);
+    }
+    EXPECT_TRUE(no_temporary_files());
+    if (saved) {
+      EXPECT_EQ(tovrin_test::read_file(repo_.path() / "a.txt"), edited);
+      continue;
+    }
+    EXPECT_EQ(saved.error().kind(), Kind::Cancelled);
+    EXPECT_TRUE(cancel.is_cancelled());
+    cancelled = true;
+    EXPECT_EQ(tovrin_test::read_file(repo_.path() / "a.txt"), original);
+    struct stat metadata {};
+    ASSERT_EQ(::stat((repo_.path() / "a.txt").c_str(), &metadata), 0);
+    EXPECT_EQ(metadata.st_mode & 07777, 0640u);
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(repo_.git({"status", "--porcelain", "--ignored"}), "?? a.txt\n");
 }
 
 }  // namespace

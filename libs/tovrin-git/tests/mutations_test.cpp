@@ -1,11 +1,13 @@
 #include "tovrin-git/mutations.h"
 
+#include "support/remote_fixture.h"
 #include "support/temp_repository.h"
 #include "tovrin-git/repository.h"
 #include "tovrin-git/write_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -238,6 +240,56 @@ TEST_F(Mutations, CommitRefusals) {
   auto made = repository.commit_with_identity(CommitMessage{"first", "", false}, *fresh, std::nullopt, Cancellation{});
   ASSERT_TRUE(made) << made.error().message();
   EXPECT_EQ(repo_.git({"log", "-1", "--format=%an"}), "Test Author\n");
+}
+
+TEST_F(Mutations, ACommitCancelledAfterGitCommittedIsStillReported) {
+  repo_.commit("base", {{"f.txt", "one\n"}});
+  repo_.write("f.txt", "two\n");
+  repo_.git({"add", "f.txt"});
+  // The wrapper lets "commit" finish, then holds the next git run (the reading of the new HEAD)
+  // until the test has raised the job's flag, so the flag is up before the result is known.
+  tovrin_test::TempFolder tools;
+  const std::filesystem::path marks = tools.path();
+  const std::string real = tovrin_git_test::real_git();
+  const std::filesystem::path wrapper = tovrin_git_test::write_script(
+      tools.path(), "git",
+      "if [ \"$3\" = commit ]; then " + real + " \"$@\"; status=$?; : > '" + (marks / "committed").native() +
+          "'; exit $status; fi\n"
+          "if [ -e '" + (marks / "committed").native() + "' ] && [ ! -e '" + (marks / "reached").native() +
+          "' ]; then\n"
+          "  : > '" + (marks / "reached").native() + "'\n"
+          "  while [ ! -e '" + (marks / "raised").native() + "' ]; do sleep 0.01; done\n"
+          // Long past the runner's next look at the flag, so a run watching the job's flag is
+          // ended here instead of finishing.
+          "  sleep 0.2\n"
+          "fi\n"
+          "exec " + real + " \"$@\"\n");
+  auto repository = Repository::open(tovrin_git::process::Git(wrapper), repo_.path(), Cancellation{});
+  ASSERT_TRUE(repository);
+  auto snapshot = repository->index_snapshot(Cancellation{});
+  ASSERT_TRUE(snapshot);
+  const std::string before = repo_.git({"rev-parse", "HEAD"});
+
+  Cancellation cancel;
+  std::atomic<bool> returned = false;
+  std::thread canceller([cancel, marks, &returned] {
+    while (!std::filesystem::exists(marks / "reached")) {
+      if (returned.load()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cancel.cancel();
+    tovrin_test::write_file(marks / "raised", "");
+  });
+  auto made = repository->commit_with_identity(CommitMessage{"second", "", false}, *snapshot, std::nullopt, cancel);
+  returned = true;
+  canceller.join();
+  EXPECT_TRUE(cancel.is_cancelled());
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_EQ(made->text(), line(repo_.git({"rev-parse", "HEAD"})));
+  EXPECT_EQ(repo_.git({"rev-parse", "HEAD~1"}), before);
+  EXPECT_EQ(repo_.git({"log", "-1", "--format=%s"}), "second\n");
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "");
+  EXPECT_EQ(repo_.git({"show", "HEAD:f.txt"}), "two\n");
 }
 
 TEST_F(Mutations, StageWaitsForAnotherJobOnTheSameWorktree) {

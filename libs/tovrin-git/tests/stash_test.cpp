@@ -111,4 +111,43 @@ TEST_F(Stash, ApplyOntoConflictingChangesIsGitsRefusal) {
   EXPECT_EQ(tovrin_test::read_file(repo_.path() / "f.txt"), "local\n");
 }
 
+TEST_F(Stash, ASelectorThatIsNotUtf8FailsTheWholeList) {
+  Repository repository = open();
+  repo_.write("f.txt", "first\n");
+  auto first = repository.save_stash("first", false, Cancellation{});
+  ASSERT_TRUE(first && *first);
+  repo_.write("f.txt", "second\n");
+  auto second = repository.save_stash("second", false, Cancellation{});
+  ASSERT_TRUE(second && *second);
+  const std::string before = repo_.git({"stash", "list", "--format=%H %gd %gs"});
+
+  // A git whose stash list gives the older entry a selector holding a byte that is not UTF-8.
+  tovrin_test::TempFolder tools;
+  const std::string real = tovrin_git_test::real_git();
+  const std::filesystem::path wrapper = tovrin_git_test::write_script(
+      tools.path(), "git",
+      "if [ \"$3 $4\" = 'stash list' ]; then\n"
+      "  bad=$(printf 'st\\377ash@{1}')\n"
+      "  " + real + " \"$@\" | sed \"s/stash@{1}/$bad/\"\n"
+      "  exit 0\n"
+      "fi\n"
+      "exec " + real + " \"$@\"\n");
+  auto odd = Repository::open(tovrin_git::process::Git(wrapper), repo_.path(), Cancellation{});
+  ASSERT_TRUE(odd);
+  auto listed = odd->stashes(Cancellation{});
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().kind(), Kind::InvalidOutput);
+  EXPECT_EQ(listed.error().operation(), "stash entry");
+
+  // An action re-reads the list first, so it fails the same way and runs nothing.
+  for (StashAction action : {StashAction::Pop, StashAction::Drop, StashAction::Apply}) {
+    auto refused = odd->use_stash(action, **second, Cancellation{});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), Kind::InvalidOutput);
+  }
+  EXPECT_EQ(repo_.git({"stash", "list", "--format=%H %gd %gs"}), before);
+  EXPECT_EQ(tovrin_test::read_file(repo_.path() / "f.txt"), "one\n");
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "");
+}
+
 }  // namespace

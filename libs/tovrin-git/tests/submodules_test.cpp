@@ -121,6 +121,41 @@ TEST_F(Submodules, ACheckoutThatCannotBeOpenedStopsTheListing) {
   EXPECT_EQ(all.error().kind(), Kind::InvalidSubmodule);
 }
 
+TEST_F(Submodules, TwoEntriesLeadingToOneCheckoutStopTheWalk) {
+  // A second registered submodule "twin" whose checkout shares the git directory of "mid".
+  const std::filesystem::path modules = top() / ".git" / "modules" / "mid";
+  tovrin_git_test::git(modules, {"config", "--unset", "core.worktree"});
+  const std::string commit = line(tovrin_git_test::git(top() / "mid", {"rev-parse", "HEAD"}));
+  tovrin_git_test::git(top(), {"update-index", "--add", "--cacheinfo", "160000," + commit + ",twin"});
+  tovrin_git_test::git(top(), {"config", "-f", ".gitmodules", "submodule.twin.path", "twin"});
+  tovrin_git_test::git(top(), {"config", "-f", ".gitmodules", "submodule.twin.url", mid().native()});
+  tovrin_git_test::git(top(), {"add", ".gitmodules"});
+  tovrin_git_test::git(top(), {"commit", "-q", "-m", "twin"});
+  std::filesystem::create_directory(top() / "twin");
+  tovrin_test::write_file(top() / "twin" / ".git", "gitdir: " + modules.native() + "\n");
+  ASSERT_EQ(line(tovrin_git_test::git(top() / "twin", {"rev-parse", "--show-toplevel"})),
+            std::filesystem::canonical(top() / "twin").native());
+
+  const std::string status = tovrin_git_test::git(top(), {"status", "--porcelain", "--ignored"});
+  const std::string head = tovrin_git_test::git(top(), {"rev-parse", "HEAD"});
+  Repository repository = open(top());
+  // Each entry on its own is a checkout of its own.
+  for (const char* path : {"mid", "twin"}) {
+    auto opened = repository.open_initialized_submodule(path, Cancellation{});
+    ASSERT_TRUE(opened) << path << ": " << opened.error().message();
+    EXPECT_TRUE(*opened) << path;
+  }
+  auto checkouts = repository.initialized_submodule_checkouts(Cancellation{});
+  ASSERT_FALSE(checkouts);
+  EXPECT_EQ(checkouts.error().kind(), Kind::InvalidSubmodule);
+  auto changes = repository.worktree_changes_including_submodules(Cancellation{});
+  ASSERT_FALSE(changes);
+  EXPECT_EQ(changes.error().kind(), Kind::InvalidSubmodule);
+  EXPECT_EQ(tovrin_git_test::git(top(), {"status", "--porcelain", "--ignored"}), status);
+  EXPECT_EQ(tovrin_git_test::git(top(), {"rev-parse", "HEAD"}), head);
+  EXPECT_EQ(line(tovrin_git_test::git(top() / "mid", {"rev-parse", "HEAD"})), commit);
+}
+
 TEST_F(Submodules, UninitializedOddAndConflictedEntries) {
   Repository repository = open(top());
   tovrin_git_test::git(top(), {"submodule", "deinit", "-q", "--force", "mid"});
