@@ -4,6 +4,9 @@
 #include "tovrin-gui/window.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
 
 namespace gui {
 
@@ -31,6 +34,65 @@ Div::Div() = default;
 Div::Div(Div&&) noexcept = default;
 Div& Div::operator=(Div&&) noexcept = default;
 Div::~Div() = default;
+
+namespace {
+
+// Address sanitizer builds keep plain allocation, so a box used after it is dropped is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool recycle_boxes = false;
+#else
+constexpr bool recycle_boxes = true;
+#endif
+
+// Enough for the boxes of a large frame; beyond it storage goes back to the allocator.
+constexpr std::size_t kept_boxes = 16384;
+
+// Set when the thread's storage is gone: boxes dropped later (by statics) use the allocator.
+thread_local bool box_storage_gone = false;
+
+struct BoxStorage {
+  std::vector<void*> free;
+  BoxStorage() = default;
+  BoxStorage(const BoxStorage&) = delete;
+  BoxStorage& operator=(const BoxStorage&) = delete;
+  ~BoxStorage() {
+    for (void* p : free) ::operator delete(p, sizeof(Div));
+    box_storage_gone = true;
+  }
+};
+
+std::vector<void*>* free_boxes() {
+  if (!recycle_boxes || box_storage_gone) return nullptr;
+  thread_local BoxStorage storage;
+  return &storage.free;
+}
+
+}  // namespace
+
+void* Div::operator new(std::size_t size) {
+  if (size == sizeof(Div)) {
+    if (auto* free = free_boxes(); free && !free->empty()) {
+      void* p = free->back();
+      free->pop_back();
+      return p;
+    }
+  }
+  return ::operator new(size);
+}
+
+void Div::operator delete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(Div)) {
+    if (auto* free = free_boxes(); free && free->size() < kept_boxes) {
+      try {
+        free->push_back(p);
+        return;
+      } catch (...) {
+        // No room to keep it: give it back below.
+      }
+    }
+  }
+  ::operator delete(p, size);
+}
 
 Div div() { return Div(); }
 
@@ -160,11 +222,16 @@ LayoutId Div::request_layout(Window& window, App& app) {
   }
   const bool scrolls = style_.overflow_x == layout::Overflow::Scroll || style_.overflow_y == layout::Overflow::Scroll;
   GUI_ASSERT(!scrolls || id_ || scroll_, "a scroll area has an id");
-  std::vector<LayoutId> child_ids;
-  child_ids.reserve(children_.size());
+  // The ids live only until the node is made: a few fit on the stack.
+  constexpr std::size_t inline_ids = 16;
+  std::array<LayoutId, inline_ids> small_ids;
+  std::vector<LayoutId> large_ids;
+  if (children_.size() > inline_ids) large_ids.resize(children_.size());
+  const std::span<LayoutId> child_ids = large_ids.empty() ? std::span<LayoutId>(small_ids.data(), children_.size())
+                                                          : std::span<LayoutId>(large_ids);
   const bool text = !style_.text.empty();
   if (text) window.push_text_style(style_.text);
-  for (auto& child : children_) child_ids.push_back(child.request_layout(window, app));
+  for (std::size_t i = 0; i < children_.size(); ++i) child_ids[i] = children_[i].request_layout(window, app);
   if (text) window.pop_text_style();
   return window.request_layout(style_, child_ids);
 }

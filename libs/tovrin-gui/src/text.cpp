@@ -16,17 +16,17 @@ Font font_of(const TextStyle& style) { return Font{style.font_family, style.font
 
 bool truncates(const TextStyle& style) { return style.nowrap && style.overflow != TextOverflow::None; }
 
-// Rows split at line feeds only.
-std::vector<std::string_view> hard_lines(std::string_view text) {
-  std::vector<std::string_view> out;
+// Calls f with each row, split at line feeds only (no list: most labels are one row).
+template <class F>
+void for_each_hard_line(std::string_view text, F&& f) {
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = text.find('\n', start);
     if (nl == std::string_view::npos) {
-      out.push_back(text.substr(start));
-      return out;
+      f(text.substr(start));
+      return;
     }
-    out.push_back(text.substr(start, nl - start));
+    f(text.substr(start, nl - start));
     start = nl + 1;
   }
 }
@@ -44,10 +44,10 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
   // The unwrapped size does not depend on the question asked; measure it once.
   float max_width = 0;
   std::size_t hard = 0;
-  for (std::string_view line : hard_lines(text_.view())) {
+  for_each_hard_line(text_.view(), [&](std::string_view line) {
     max_width = std::max(max_width, system->shape_line(line, font, size).width());
     ++hard;
-  }
+  });
   return window.request_measured_layout(
       Style{}, [system, text = text_, font, size, line_height, style, max_width, hard](
                    layout::Size<std::optional<float>> known, layout::Size<layout::AvailableSpace> available) {
@@ -145,7 +145,7 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
   const float slack = 0.01f;
   if (style_.nowrap) {
     std::size_t offset = 0;
-    for (std::string_view line : hard_lines(all)) {
+    for_each_hard_line(all, [&](std::string_view line) {
       const std::size_t start = offset;
       offset += line.size() + 1;
       const ShapedLine shaped = system.shape_line(line, font, size);
@@ -156,7 +156,7 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
       } else {
         rows.push_back({std::string(line), start, start + line.size(), true});
       }
-    }
+    });
   } else {
     const auto wrapped = system.wrap(all, font, size, width);
     const std::size_t limit = style_.line_clamp > 0 ? static_cast<std::size_t>(style_.line_clamp) : wrapped.size();

@@ -12,6 +12,7 @@
 #include "tovrin-gui/style.h"
 #include "tovrin-gui/window.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ class Div : public Element, public Styled<Div> {
   Div(Div&&) noexcept;
   Div& operator=(Div&&) noexcept;
   ~Div() override;
+  // A frame makes and drops thousands of boxes, each larger than the allocator's per-thread cache
+  // takes: their storage is recycled per thread instead.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   StyleOptions& refinement() { return base_; }
 
@@ -40,22 +45,26 @@ class Div : public Element, public Styled<Div> {
   }
   template <class C>
   Div& child(C&& c) {
-    children_.push_back(into_any_element(std::forward<C>(c)));
+    push_child(into_any_element(std::forward<C>(c)));
     return *this;
   }
   template <class C>
   Div& child(std::optional<C>&& c) {
-    if (c) children_.push_back(into_any_element(std::move(*c)));
+    if (c) push_child(into_any_element(std::move(*c)));
     return *this;
   }
   template <class C>
   Div& child(std::optional<C>& c) {
-    if (c) children_.push_back(into_any_element(std::move(*c)));
+    if (c) push_child(into_any_element(std::move(*c)));
     return *this;
   }
   template <class R>
     requires std::ranges::range<R>
   Div& children(R&& range) {
+    if constexpr (std::ranges::sized_range<R>) {
+      const std::size_t need = children_.size() + static_cast<std::size_t>(std::ranges::size(range));
+      if (need > children_.capacity()) children_.reserve(std::max(need, 2 * children_.capacity()));
+    }
     for (auto&& c : range) children_.push_back(into_any_element(std::move(c)));
     return *this;
   }
@@ -202,6 +211,11 @@ class Div : public Element, public Styled<Div> {
  private:
   struct Listeners;
   bool is_interactive() const;
+  // Most boxes hold a handful of children: room for a few at the first saves the growth steps.
+  void push_child(AnyElement child) {
+    if (children_.capacity() == 0) children_.reserve(4);
+    children_.push_back(std::move(child));
+  }
   void paint_scroll_thumb(Window& window, App& app);
 
   std::optional<ElementId> id_ = std::nullopt;

@@ -58,6 +58,9 @@ struct TextSystem::Impl {
   std::unordered_map<std::string, Stamped<std::string>> cuts;   // truncations, same lifetime
   std::uint64_t frame = 0;
   std::unordered_map<std::string, QFont> fonts;
+  // Lookup keys are built in these and copied only when an entry is added: no allocation per hit.
+  std::string line_key;
+  std::string cut_key;
 
   // Raw bytes, not formatted numbers: keys are built for every text of every frame.
   template <class T>
@@ -152,10 +155,9 @@ std::shared_ptr<ShapedLine::Impl> shape(std::string_view text, const QFont& base
   return impl;
 }
 
-std::string cache_key(std::string_view text, const Font& font, float size, std::span<const TextRun> runs) {
+void cache_key(std::string& key, std::string_view text, const Font& font, float size, std::span<const TextRun> runs) {
   using Impl = TextSystem::Impl;
-  std::string key;
-  key.reserve(text.size() + 32);
+  key.clear();
   key += text;
   key += '\x1f';
   Impl::append_font(key, font, size);
@@ -168,17 +170,17 @@ std::string cache_key(std::string_view text, const Font& font, float size, std::
     Impl::append_raw(key, r.strikethrough);
     if (r.background) Impl::append_raw(key, *r.background);
   }
-  return key;
 }
 
 }  // namespace
 
 ShapedLine TextSystem::shape_line(std::string_view text, const Font& font, float font_size, std::span<const TextRun> runs) {
-  std::string key = cache_key(text, font, font_size, runs);
-  if (auto found = impl_->lines.find(key); found != impl_->lines.end()) {
+  cache_key(impl_->line_key, text, font, font_size, runs);
+  if (auto found = impl_->lines.find(impl_->line_key); found != impl_->lines.end()) {
     found->second.frame = impl_->frame;
     return found->second.value;
   }
+  std::string key = impl_->line_key;
   ShapedLine line(shape(text, impl_->qfont(font, font_size), font_size, runs, *impl_));
   impl_->lines.emplace(std::move(key), Impl::Stamped<ShapedLine>{line, impl_->frame});
   return line;
@@ -278,22 +280,22 @@ std::vector<int> grapheme_boundaries(const QString& text) {
 }  // namespace
 
 namespace {
-std::string cut_key(std::string_view text, const Font& font, float size, float width, char mode) {
-  std::string key(text);
+void cut_key(std::string& key, std::string_view text, const Font& font, float size, float width, char mode) {
+  key.assign(text);
   key += '\x1f';
   key += mode;
   TextSystem::Impl::append_font(key, font, size);
   TextSystem::Impl::append_raw(key, width);
-  return key;
 }
 }  // namespace
 
 std::string TextSystem::truncate_end(std::string_view text, const Font& font, float font_size, float width) {
-  std::string key = cut_key(text, font, font_size, width, 'e');
-  if (auto found = impl_->cuts.find(key); found != impl_->cuts.end()) {
+  cut_key(impl_->cut_key, text, font, font_size, width, 'e');
+  if (auto found = impl_->cuts.find(impl_->cut_key); found != impl_->cuts.end()) {
     found->second.frame = impl_->frame;
     return found->second.value;
   }
+  std::string key = impl_->cut_key;
   std::string cut = truncate_end_uncached(text, font, font_size, width);
   return impl_->cuts.emplace(std::move(key), Impl::Stamped<std::string>{std::move(cut), impl_->frame}).first->second.value;
 }
