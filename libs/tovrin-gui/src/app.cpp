@@ -54,7 +54,15 @@ void AppState::shut_down() {
   if (shutting_down_) return;
   shutting_down_ = true;
   background_->set_state({});
+  // Joining the pool drops the jobs still queued; no continuation can be posted any more.
   background_.reset();
+  std::deque<std::move_only_function<void(App&)>> unrun;
+  {
+    std::lock_guard lock(ui_mutex_);
+    unrun.swap(ui_queue_);
+  }
+  unrun.clear();
+  destroy_detached_tasks();
   windows_.clear();
   drag_.reset();
   // Releasing entities may queue more effects; none may run against a dying state.
@@ -64,6 +72,26 @@ void AppState::shut_down() {
   listeners_.clear();
   entities_.clear();
   globals_.clear();
+}
+
+void AppState::keep_detached(const std::shared_ptr<detail::TaskControl>& control) {
+  detached_tasks_.emplace(control.get(), control);
+}
+
+void AppState::forget_detached(const detail::TaskControl* control) { detached_tasks_.erase(control); }
+
+void AppState::destroy_detached_tasks() {
+  // Pending detached tasks are destroyed, never resumed: their awaiters' results can no longer arrive.
+  auto pending = std::exchange(detached_tasks_, {});
+  for (auto& [raw, control] : pending) {
+    if (!control->alive) continue;
+    if (control->running) {
+      control->cancel_requested = true;   // shutting down from inside this task: destroyed when it suspends
+      continue;
+    }
+    control->alive = false;
+    control->root.destroy();
+  }
 }
 
 void AppState::push_effect(std::move_only_function<void(App&)> effect) {
@@ -484,8 +512,40 @@ void resume_task(const std::shared_ptr<TaskControl>& control, std::coroutine_han
   control->running = false;
   if (control->cancel_requested || (control->detached && control->root.done())) {
     control->alive = false;
+    if (control->detached) {
+      if (auto state = control->app.lock()) state->forget_detached(control.get());
+    }
     control->root.destroy();
   }
+}
+
+void keep_detached(const std::shared_ptr<TaskControl>& control) {
+  auto state = control->app.lock();
+  if (state && !state->shutting_down_) {
+    state->keep_detached(control);
+    return;
+  }
+  // No app will ever resume it.
+  if (control->running) {
+    control->cancel_requested = true;
+    return;
+  }
+  control->alive = false;
+  control->root.destroy();
+}
+
+void start_detached(const std::weak_ptr<AppState>& app, std::shared_ptr<TaskControl> control,
+                    std::coroutine_handle<> handle) {
+  control->detached = true;
+  control->app = app;
+  auto state = app.lock();
+  if (!state || state->shutting_down_) {
+    control->alive = false;
+    handle.destroy();
+    return;
+  }
+  state->keep_detached(control);
+  state->post([control = std::move(control), handle](App&) { resume_task(control, handle); });
 }
 }  // namespace detail
 

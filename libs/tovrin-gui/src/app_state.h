@@ -84,6 +84,10 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::optional<Instant> next_deadline() const;
   void rearm();
 
+  // Detached tasks still pending; shut_down destroys them.
+  void keep_detached(const std::shared_ptr<detail::TaskControl>& control);
+  void forget_detached(const detail::TaskControl* control);
+
   void release_entity(EntityId id);
   void entity_notified(EntityId id);
   void record_access(EntityId id);
@@ -147,6 +151,9 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::multimap<Instant, Timer> timers_;
   std::unordered_map<std::uint64_t, std::multimap<Instant, Timer>::iterator> timer_index_;
   std::uint64_t next_timer_id_ = 1;
+
+  void destroy_detached_tasks();
+  std::unordered_map<const detail::TaskControl*, std::shared_ptr<detail::TaskControl>> detached_tasks_;
 };
 
 }  // namespace gui

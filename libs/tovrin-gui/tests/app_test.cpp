@@ -1,4 +1,5 @@
 #include "tovrin-gui/app.h"
+#include "tovrin-gui/channel.h"
 #include "tovrin-gui/testing/test_app.h"
 #include "tovrin-gui/window.h"
 
@@ -179,6 +180,71 @@ TEST(Tasks, BackgroundResultsComeBackToTheUiThread) {
   EXPECT_NE(worker, ui);
   EXPECT_EQ(resumed, ui);
   EXPECT_EQ(entity.read(app).value, 42);
+}
+
+TEST(Tasks, ADetachedBackgroundTaskRunsItsJobAndFreesItself) {
+  test::TestApp cx;
+  App& app = cx.app();
+  std::atomic<bool> ran = false;
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  app.background().spawn([&ran, held = std::move(held)] { ran = true; }).detach();
+  cx.run_until_parked();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(watch.expired());   // the task's frame, which held the closure, is gone
+}
+
+TEST(Tasks, ShutdownDestroysPendingDetachedTasksWithoutResumingThem) {
+  // A detached task still pending when the app goes away is destroyed (its captures released), never
+  // resumed. Each case leaves one detached task holding `held` pending in another way.
+  struct Case {
+    const char* name;
+    void (*leave_pending)(test::TestApp&, std::shared_ptr<int> held, bool* resumed);
+  };
+  const Case cases[] = {
+      {"not started yet",
+       [](test::TestApp& cx, std::shared_ptr<int> held, bool* resumed) {
+         cx.app().spawn([held, resumed](AsyncApp) -> Task<void> {
+           *resumed = true;
+           co_return;
+         }).detach();
+       }},
+      {"awaiting a timer",
+       [](test::TestApp& cx, std::shared_ptr<int> held, bool* resumed) {
+         cx.app().spawn([held, resumed](AsyncApp async) -> Task<void> {
+           co_await async.timer(1h);
+           *resumed = true;
+         }).detach();
+         cx.run_until_parked();
+       }},
+      {"woken, with its resumption still queued",
+       [](test::TestApp& cx, std::shared_ptr<int> held, bool* resumed) {
+         auto [tx, rx] = async_channel<int>(1);
+         cx.app().spawn([held, resumed, rx = std::move(rx)](AsyncApp) mutable -> Task<void> {
+           auto value = co_await rx.recv();
+           *resumed = value.has_value();
+         }).detach();
+         cx.run_until_parked();
+         EXPECT_TRUE(tx.send(1));   // posts the wake-up to the UI queue, which never runs again
+       }},
+      {"a never-awaited background task",
+       [](test::TestApp& cx, std::shared_ptr<int> held, bool* resumed) {
+         cx.app().background().spawn([held, resumed] { *resumed = true; }).detach();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool resumed = false;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    {
+      test::TestApp cx;
+      c.leave_pending(cx, std::move(held), &resumed);
+      EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_FALSE(resumed);
+    EXPECT_TRUE(watch.expired());
+  }
 }
 
 TEST(Tasks, ATaskWhoseEntityIsGoneDoesNothing) {

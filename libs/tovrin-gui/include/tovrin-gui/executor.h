@@ -51,10 +51,16 @@ struct TaskControl {
 
 // Resumes `handle` if its task is still alive, then applies a cancellation that arrived while it ran.
 void resume_task(const std::shared_ptr<TaskControl>& control, std::coroutine_handle<> handle);
+// Hands a detached, unfinished root to its app, which destroys it at shutdown if it is still pending.
+void keep_detached(const std::shared_ptr<TaskControl>& control);
+// Starts a never-awaited task as its own detached root on the UI thread of `app`.
+void start_detached(const std::weak_ptr<AppState>& app, std::shared_ptr<TaskControl> control,
+                    std::coroutine_handle<> handle);
 
 struct PromiseBase {
   std::shared_ptr<TaskControl> control_;
   std::coroutine_handle<> continuation_;
+  std::weak_ptr<AppState> home_;   // set on tasks an executor made: where detach() can run them
 
   std::suspend_always initial_suspend() noexcept { return {}; }
   struct FinalAwaiter {
@@ -99,15 +105,30 @@ class [[nodiscard]] Task {
   bool is_valid() const { return static_cast<bool>(handle_); }
   bool is_ready() const { return handle_ && handle_.done(); }
 
-  // Lets a spawned task run to its end; it frees itself when done.
+  // Lets a spawned task run to its end; it frees itself when done, or at app shutdown if still pending.
+  // A background task that was never awaited is started on its own; any other never-awaited lazy task
+  // has nothing to run it and is dropped.
   void detach() {
     if (!handle_) return;
-    auto control = handle_.promise().control_;
+    auto& promise = handle_.promise();
+    if (!root_ && !promise.control_) {
+      if (handle_.done() || promise.home_.expired()) {
+        reset();
+        return;
+      }
+      auto home = promise.home_;
+      auto control = make_root();
+      detail::start_detached(home, std::move(control), std::exchange(handle_, {}));
+      return;
+    }
+    auto control = promise.control_;
     if (control && root_) {
       control->detached = true;
       if (handle_.done() && !control->running) {
         control->alive = false;
         handle_.destroy();
+      } else {
+        detail::keep_detached(control);
       }
     }
     handle_ = {};
@@ -139,6 +160,8 @@ class [[nodiscard]] Task {
     return control;
   }
   std::coroutine_handle<> handle() const { return handle_; }
+  // For executors: lets detach() start this task if it is never awaited.
+  void set_home(std::weak_ptr<AppState> app) { handle_.promise().home_ = std::move(app); }
 
  private:
   void reset() {
@@ -313,16 +336,26 @@ struct BackgroundAwaiter {
   }
 };
 
-template <class F>
-auto BackgroundExecutor::spawn(F f, Priority priority) -> Task<std::invoke_result_t<F>> {
-  using R = std::invoke_result_t<F>;
-  BackgroundAwaiter<R> awaiter(this, std::move(f), priority);
+namespace detail {
+
+template <class R, class F>
+Task<R> run_in_background(BackgroundExecutor* executor, F f, Priority priority) {
+  BackgroundAwaiter<R> awaiter(executor, std::move(f), priority);
   if constexpr (std::is_void_v<R>) {
     co_await awaiter;
   } else {
     R value = co_await awaiter;
     co_return value;
   }
+}
+
+}  // namespace detail
+
+template <class F>
+auto BackgroundExecutor::spawn(F f, Priority priority) -> Task<std::invoke_result_t<F>> {
+  auto task = detail::run_in_background<std::invoke_result_t<F>>(this, std::move(f), priority);
+  task.set_home(state_);
+  return task;
 }
 
 // Awaitable that resumes after a duration of App::now(). Destroying it unregisters the timer.
