@@ -66,7 +66,7 @@ gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString l
   } else {
     dot.bg(color);
   }
-  dot.tooltip(tip(std::move(label)));
+  dot.role(gui::Role::Image).aria_label(label.str()).tooltip(tip(std::move(label)));
   return dot.into_any();
 }
 

@@ -102,6 +102,18 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
       .font_weight(size_ == ButtonSize::Field ? 400 : 500)
       .text_color(colors.text)
       .whitespace_nowrap();
+  element.role(gui::Role::Button).aria_label(label_.str());
+  if (value_) element.aria_value(value_->str());
+  if (keyshortcuts_) element.aria_keyshortcuts(keyshortcuts_->str());
+  if (open_) element.aria_expanded(true);
+  if (expanded_) element.aria_expanded(*expanded_);
+  if (selected_) element.aria_toggled(true);
+  if (toggled_) element.aria_toggled(*toggled_);
+  if (disabled_) element.aria_disabled();
+  // A disabled button cannot show its tooltip to assistive software any other way.
+  if (disabled_ && tooltip_) element.aria_description(tooltip_->str());
+  if (description_) element.aria_description(description_->str());
+  if (a11y_children_) element.a11y_synthetic_children(std::move(a11y_children_));
   if (!style_.height) element.min_h(gui::rem(m.height / 16));
   if (m.square) element.w(gui::rem(m.height / 16)).flex_none();
   if (colors.border) element.border_1().border_color(*colors.border);

@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/style.h"
 
+#include "tovrin-gui/a11y.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
 #include "tovrin-gui/input.h"
@@ -98,6 +99,31 @@ class Button : public gui::Styled<Button> {
     focus_ = std::move(handle);
     return *this;
   }
+  // Accessibility values on top of the role and label the constructor gives.
+  Button& aria_label(gui::SharedString text) {
+    label_ = std::move(text);
+    return *this;
+  }
+  Button& aria_value(gui::SharedString text) {
+    value_ = std::move(text);
+    return *this;
+  }
+  Button& aria_description(gui::SharedString text) {
+    description_ = std::move(text);
+    return *this;
+  }
+  Button& aria_keyshortcuts(gui::SharedString text) {
+    keyshortcuts_ = std::move(text);
+    return *this;
+  }
+  Button& aria_expanded(bool on) {
+    expanded_ = on;
+    return *this;
+  }
+  Button& a11y_synthetic_children(std::move_only_function<void(gui::A11yBuilder&)> f) {
+    a11y_children_ = std::move(f);
+    return *this;
+  }
   template <class C>
   Button& child(C&& c) {
     children_.push_back(gui::into_any_element(std::forward<C>(c)));
@@ -121,6 +147,10 @@ class Button : public gui::Styled<Button> {
   gui::SharedString label_;
   gui::SharedString shown_;
   std::optional<gui::SharedString> value_ = std::nullopt;
+  std::optional<gui::SharedString> description_ = std::nullopt;
+  std::optional<gui::SharedString> keyshortcuts_ = std::nullopt;
+  std::optional<bool> expanded_ = std::nullopt;
+  std::move_only_function<void(gui::A11yBuilder&)> a11y_children_;
   std::vector<gui::AnyElement> children_;
   std::vector<ClickHandler> handlers_;
   std::optional<gui::SharedString> tooltip_ = std::nullopt;

@@ -130,6 +130,9 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
 
   gui::Div panel = gui::div();
   panel.id(id_)
+      .role(confirm_ ? gui::Role::AlertDialog : gui::Role::Dialog)
+      .aria_label(title_.str())
+      .aria_modal()
       .track_focus(handle)
       .on_action<FocusNext>([handle](const FocusNext&, gui::Window& w, gui::App& a) { focus_inside(handle, false, w, a); })
       .on_action<FocusPrevious>(
@@ -150,6 +153,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
       (*close)(w, a);
     });
   }
+  if (description_) panel.aria_description(description_->str());
   if (min_height_) panel.min_h(gui::px(std::min(max_height, min_px)));
   if (height_) panel.h(rem(*height_));
   if (!children_.empty()) {

@@ -95,6 +95,9 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
       .text_size(gui::rem(large_ ? 0.875f : 0.8125f))
       .line_height(gui::rem(1.125f))
       .font_weight(500)
+      .role(gui::Role::CheckBox)
+      .aria_label(std::string(label_.view()))
+      .aria_toggled(checked_)
       .child(std::move(indicator));
   if (enabled) {
     row.text_color(palette.text)
@@ -106,7 +109,10 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
         .child(focus_ring_child(focus, window, palette));
     if (listener_) row.on_click(std::move(*listener_));
   } else {
-    row.text_color(palette.text_disabled).tooltip(tip(*disabled_reason_));
+    row.text_color(palette.text_disabled)
+        .tooltip(tip(*disabled_reason_))
+        .aria_description(std::string(disabled_reason_->view()))
+        .aria_disabled();
   }
   row.child(gui::div().min_w(gui::px(0)).child(label_));
   if (switch_) row.w_full().flex_row_reverse().justify_between();

@@ -54,6 +54,10 @@ struct FolderIcon {
   std::string_view source(bool open) const;
 };
 
+// The icon of an explorer entry, chosen from its own name (never its folder path): the asset path of a
+// file-type icon, or of a folder icon, open or closed.
+std::string_view entry_icon(std::string_view name, bool folder, bool open);
+
 // Everything the app draws, answered from the compiled-in drawings. An unknown path is simply not
 // found, never an error of its own.
 class Assets : public gui::AssetSource {

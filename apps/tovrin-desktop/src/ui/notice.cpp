@@ -105,8 +105,11 @@ gui::AnyElement Notice::render(gui::Window& window, gui::App& app) && {
                  .flex_1()
                  .min_w(gui::px(0))
                  .my(gui::rem(0.25f))
+                 .role(gui::Role::Label)
+                 .aria_value(message_.str())
                  .child(std::move(body)))
       .child(Button::icon_only(gui::ElementId("close-" + id_), Icon::X, gui::SharedString(close_label))
+                 .aria_label(gui::SharedString(close_label + " · " + notice_excerpt(message_.view())))
                  .on_click(std::move(on_dismiss_)));
   outer.refinement().refine(style_);
   return outer.into_any();

@@ -27,7 +27,13 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
       .text_color(disabled_ ? palette.text_disabled : palette.text)
       .cursor(disabled_ ? gui::Cursor::OperationNotAllowed : gui::Cursor::PointingHand)
       .track_focus(focus)
-      .relative_();
+      .relative_()
+      .role(gui::Role::Button)
+      .aria_label(label_.str());
+  if (selected_) line.aria_toggled(*selected_);
+  if (disabled_) line.aria_disabled();
+  if (description_) line.aria_description(description_->str());
+  if (expanded_) line.aria_expanded(*expanded_);
   if (!style_.height) line.min_h(gui::rem(2));
   if (selected_.value_or(false)) {
     line.bg(palette.surface_pressed).font_weight(500);

@@ -34,6 +34,14 @@ class Row : public gui::Styled<Row> {
     handler_ = ClickHandler(std::forward<F>(handler));
     return *this;
   }
+  Row& aria_description(gui::SharedString text) {
+    description_ = std::move(text);
+    return *this;
+  }
+  Row& aria_expanded(bool on) {
+    expanded_ = on;
+    return *this;
+  }
   template <class C>
   Row& child(C&& c) {
     children_.push_back(gui::into_any_element(std::forward<C>(c)));
@@ -50,6 +58,8 @@ class Row : public gui::Styled<Row> {
   std::optional<gui::Rgba> hover_bg_ = std::nullopt;
   bool disabled_ = false;
   std::optional<bool> selected_ = std::nullopt;
+  std::optional<gui::SharedString> description_ = std::nullopt;
+  std::optional<bool> expanded_ = std::nullopt;
   gui::StyleOptions style_;
 };
 

@@ -41,7 +41,10 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
       .h(gui::rem(tall_ ? 2.25f : 1.75f))
       .p(gui::rem(0.125f))
       .rounded(gui::rem(0.5f))
-      .bg(palette.subtle_background);
+      .bg(palette.subtle_background)
+      .role(gui::Role::RadioGroup)
+      .aria_label(label_.str());
+  const bool focused = focus.is_focused(window);
   if (listener_) {
     track.track_focus(focus)
         .on_key_down([listener = listener_, selected = selected_, count](const gui::KeyDownEvent& e, gui::Window& w,
@@ -66,7 +69,14 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
         .rounded(gui::rem(0.375f))
         .text_size(gui::rem(0.75f))
         .font_weight(500)
-        .text_color(chosen ? palette.text : palette.text_muted);
+        .text_color(chosen ? palette.text : palette.text_muted)
+        .role(gui::Role::RadioButton)
+        .aria_label(segment.label.str())
+        .aria_toggled(chosen)
+        .aria_position_in_set(index + 1)
+        .aria_size_of_set(count);
+    // Assistive software announces the chosen option while the track holds the focus.
+    if (chosen && focused) option.aria_active_descendant();
     if (chosen) option.bg(palette.surface).shadow(raised_shadow(palette));
     if (segment.icon) {
       option.w(gui::rem(1.75f)).flex_none().tooltip(tip(segment.label)).child(IconView(*segment.icon, 14));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tovrin_desktop::ui {
 namespace {
 
@@ -75,6 +77,76 @@ TEST(IconView, TakesTheSurroundingTextColourAndItsSize) {
     }
   }
   EXPECT_TRUE(red);
+}
+
+TEST(EntryIcon, ChoosesTheIconFromTheNameAlone) {
+  struct Case {
+    const char* name;
+    bool folder;
+    bool open;
+    const char* icon;   // stem under "file-icons/"
+  };
+  const Case cases[] = {
+      {"README.md", false, false, "readme"},
+      {"Readme.txt", false, false, "readme"},
+      {"readme", false, false, "readme"},
+      {"README.", false, false, "readme"},
+      {"README.html", false, false, "html"},
+      {"LICENSE", false, false, "certificate"},
+      {"license.rst", false, false, "certificate"},
+      {"LICENSE-MIT", false, false, "file"},
+      {"TODO.md", false, false, "todo"},
+      {"CHANGELOG.md", false, false, "changelog"},
+      {"Dockerfile", false, false, "docker"},
+      {"Makefile", false, false, "makefile"},
+      {"Dockerfile.dev", false, false, "file"},
+      {"CMakeLists.txt", false, false, "cmake"},
+      {"tsconfig.build.json", false, false, "tsconfig"},
+      {"package-lock.json", false, false, "npm"},
+      {"package.json", false, false, "nodejs"},
+      {"data.json", false, false, "json"},
+      {"vite.config.ts", false, false, "vite"},
+      {"eslint.config.mjs", false, false, "eslint"},
+      {".prettierrc", false, false, "prettier"},
+      {"tailwind.config.js", false, false, "tailwindcss"},
+      {".env", false, false, "tune"},
+      {".env.local", false, false, "tune"},
+      {"app.env", false, false, "file"},
+      {"index.d.ts", false, false, "typescript-def"},
+      {"main.ts", false, false, "typescript"},
+      {"button.test.tsx", false, false, "test-ts"},
+      {"view.tsx", false, false, "react_ts"},
+      {"util.spec.js", false, false, "test-js"},
+      {"a.d.mts", false, false, "typescript-def"},
+      {"types.d.tsx", false, false, "react_ts"},
+      {"app.jsx", false, false, "react"},
+      {"widget.CPP", false, false, "cpp"},
+      {"photo.JPEG", false, false, "image"},
+      {".bashrc", false, false, "file"},
+      {".md", false, false, "markdown"},
+      {"notes", false, false, "file"},
+      {"archive.tar.gz", false, false, "zip"},
+      {"Cargo.toml", false, false, "rust"},
+      {"go.sum", false, false, "go-mod"},
+      {"Tests", true, false, "folder-test"},
+      {"tests-old", true, false, "folder"},
+      {"src", true, true, "folder-src-open"},
+      {"notes", true, true, "folder-open"},
+      {"node_modules", true, false, "folder-node"},
+      {".GitHub", true, false, "folder-github"},
+      {"README.md", true, false, "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entry_icon(c.name, c.folder, c.open), "file-icons/" + std::string(c.icon) + ".svg");
+  }
+}
+
+TEST(EntryIcon, LowerCasesBeyondAscii) {
+  // The Kelvin sign lower-cases to a plain "k"; lower-casing ASCII alone would miss these.
+  EXPECT_EQ(entry_icon("build.gradle.\u212ATS", false, false), "file-icons/kotlin.svg");
+  EXPECT_EQ(entry_icon("\u212Aotlin.\u212AT", false, false), "file-icons/kotlin.svg");
+  EXPECT_EQ(entry_icon("\u00C4PP", true, false), "file-icons/folder.svg");
 }
 
 }  // namespace
