@@ -102,6 +102,21 @@ std::size_t TextInputView::index_at(gui::Point point) const {
   return model_.content().size();
 }
 
+std::optional<Range> TextInputView::chip_at(gui::Point point) const {
+  for (const LaidOutLine& line : lines_) {
+    if (point.y < line.origin.y || point.y >= line.origin.y + line.height) continue;
+    const std::size_t line_end = line.start + line.length;
+    for (const Range& chip : model_.chip_ranges()) {
+      if (chip.start >= line_end || chip.end <= line.start) continue;
+      const float x0 = line.origin.x + line.shaped.x_for_index(std::max(chip.start, line.start) - line.start);
+      const float x1 = line.origin.x + line.shaped.x_for_index(std::min(chip.end, line_end) - line.start);
+      if (point.x >= x0 && point.x < x1) return chip;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void TextInputView::copy(gui::App& app) const {
   if (auto text = model_.copy_text()) app.write_to_clipboard(gui::ClipboardItem::text(*text));
 }
@@ -201,12 +216,20 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
                                 in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
         const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, nullptr, fence_open);
         if (outcome == KeyOutcome::NotHandled) return;
-        if (outcome != KeyOutcome::Consumed) v.submitted_.push_back({outcome == KeyOutcome::SubmittedSecondary});
         w.stop_propagation();
         c.notify();
+        if (outcome != KeyOutcome::Consumed) c.emit(Submitted{outcome == KeyOutcome::SubmittedSecondary});
       }))
       .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w, Cx& c) {
         v.focus_.focus(w);
+        if (!e.modifiers.shift) {
+          if (const auto chip = v.chip_at(e.position)) {
+            v.model_.select(chip->end, chip->end);
+            c.notify();
+            c.emit(ChipClicked{v.model_.content().substr(chip->start, chip->length())});
+            return;
+          }
+        }
         const std::size_t at = v.model_.snap(v.index_at(e.position));
         v.model_.select(e.modifiers.shift ? v.model_.anchor() : at, at);
         c.notify();

@@ -4,6 +4,7 @@
 // answers the editing actions and the keys it owns, and speaks with the input method and the
 // clipboard. One entity per edited value, kept by the view that owns the field.
 
+#include "text_input/chips.h"
 #include "text_input/editing.h"
 #include "text_input/model.h"
 
@@ -19,6 +20,7 @@
 
 namespace tovrin_desktop::text_input {
 
+// Emitted on the entity when the user submits an auto-growing input with Enter.
 struct Submitted {
   bool secondary = false;
 };
@@ -43,7 +45,6 @@ class TextInputView {
   // The lines as the last paint laid them out.
   const std::vector<LaidOutLine>& lines() const { return lines_; }
   void set_lines(std::vector<LaidOutLine> lines) { lines_ = std::move(lines); }
-  std::vector<Submitted> take_submitted() { return std::exchange(submitted_, {}); }
 
   gui::AnyElement render(gui::Window& window, gui::Context<TextInputView>& cx);
 
@@ -67,6 +68,8 @@ class TextInputView {
 
   // The offset under a point of the last paint; the length of the text when nothing is there.
   std::size_t index_at(gui::Point point) const;
+  // The chip drawn under a point by the last paint.
+  std::optional<Range> chip_at(gui::Point point) const;
 
  private:
   void composed(gui::Context<TextInputView>& cx);
@@ -74,7 +77,6 @@ class TextInputView {
   TextInput model_;
   gui::FocusHandle focus_;
   std::vector<LaidOutLine> lines_;
-  std::vector<Submitted> submitted_;
   bool blur_observed_ = false;
   gui::Subscription blur_;
 };

@@ -14,6 +14,9 @@ namespace {
 
 struct Field {
   gui::Entity<TextInputView> input;
+  std::vector<Submitted> submitted;
+  std::vector<std::string> chips_clicked;
+  std::vector<gui::Subscription> subscriptions;
   gui::AnyElement render(gui::Window&, gui::Context<Field>&) {
     return gui::div().id("form").flex_col().p(gui::px(8)).w(gui::px(400)).child(input).into_any();
   }
@@ -23,8 +26,10 @@ struct Fixture {
   ui::testing::KitTest kit;
   std::optional<gui::test::TestWindow> window;
   gui::Entity<TextInputView> input;
+  std::optional<gui::Entity<Field>> field;
 
-  explicit Fixture(std::string_view text, bool masked = false, std::size_t rows = 1) {
+  explicit Fixture(std::string_view text, bool masked = false, std::size_t rows = 1,
+                   std::optional<std::pair<std::size_t, std::size_t>> auto_grow = std::nullopt) {
     startup::register_actions();
     kit.app().app().bind_keys(startup::text_input_bindings());
     auto w = kit.app().open_window({480, 200}, [&](gui::Window&, gui::App& app) {
@@ -32,8 +37,16 @@ struct Fixture {
       input.update(app, [&](TextInputView& v, gui::Context<TextInputView>&) {
         v.model().masked = masked;
         v.model().rows = rows;
+        v.model().auto_grow = auto_grow;
       });
-      return app.new_entity<Field>([&] { return Field{input}; });
+      field = app.new_entity<Field>([&] { return Field{input}; });
+      field->update(app, [](Field& f, gui::Context<Field>& cx) {
+        f.subscriptions.push_back(cx.subscribe<Submitted>(
+            f.input, [](Field& self, auto, const Submitted& e, gui::Context<Field>&) { self.submitted.push_back(e); }));
+        f.subscriptions.push_back(cx.subscribe<ChipClicked>(
+            f.input, [](Field& self, auto, const ChipClicked& e, gui::Context<Field>&) { self.chips_clicked.push_back(e.text); }));
+      });
+      return *field;
     });
     ui::testing::KitTest::activate(w);
     window.emplace(w);
@@ -41,6 +54,7 @@ struct Fixture {
     window->settle();
   }
   const TextInput& model() { return input.read(kit.app()).model(); }
+  const Field& owner() { return field->read(kit.app()); }
   void select(std::size_t a, std::size_t c) {
     input.update(kit.app(), [&](TextInputView& v, gui::Context<TextInputView>&) { v.model().select(a, c); });
   }
@@ -142,6 +156,54 @@ TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   EXPECT_EQ(f.model().cursor(), 0u);
   f.window->click_at({b.right() - 10, b.top() + 18}, gui::MouseButton::Left, {.shift = true});
   EXPECT_EQ(f.model().selection(), (Range{0, 6}));
+}
+
+TEST(TextInputView, EnterInTheComposerSubmitsToTheOwner) {
+  struct Case {
+    const char* keys;
+    std::optional<std::pair<std::size_t, std::size_t>> auto_grow;
+    std::vector<bool> secondary;   // the submits the owner hears
+    const char* content;
+  };
+  const Case cases[] = {
+      {"enter", std::pair<std::size_t, std::size_t>{2, 12}, {false}, "hi"},
+      {"cmd-enter", std::pair<std::size_t, std::size_t>{2, 12}, {true}, "hi"},
+      {"shift-enter", std::pair<std::size_t, std::size_t>{2, 12}, {}, "hi\n"},
+      {"enter", std::nullopt, {}, "hi"},   // a plain field leaves Enter to its owner's keys
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fixture f("hi", false, c.auto_grow ? 2 : 1, c.auto_grow);
+    f.select(2, 2);
+    f.window->press(c.keys);
+    f.window->settle();
+    std::vector<bool> heard;
+    for (const Submitted& s : f.owner().submitted) heard.push_back(s.secondary);
+    EXPECT_EQ(heard, c.secondary);
+    EXPECT_EQ(f.model().content(), c.content);
+  }
+}
+
+TEST(TextInputView, ClickOnAChipTellsTheOwnerAndPutsTheCursorAfterIt) {
+  Fixture f("");
+  f.input.update(f.kit.app(), [](TextInputView& v, gui::Context<TextInputView>& cx) {
+    v.model().set_value_with_chips("@main and more", {{0, 5}});
+    cx.notify();
+  });
+  f.window->settle();
+  const auto& lines = f.input.read(f.kit.app()).lines();
+  ASSERT_FALSE(lines.empty());
+  const LaidOutLine& line = lines.front();
+  const float mid_y = line.origin.y + line.height / 2;
+  f.window->click_at({line.origin.x + line.shaped.x_for_index(2), mid_y});
+  f.window->settle();
+  EXPECT_EQ(f.owner().chips_clicked, std::vector<std::string>{"@main"});
+  EXPECT_EQ(f.model().selection(), (Range{5, 5}));
+  // Beside the chip a click only places the cursor.
+  f.window->click_at({line.origin.x + line.shaped.x_for_index(10), mid_y});
+  f.window->settle();
+  EXPECT_EQ(f.owner().chips_clicked.size(), 1u);
+  EXPECT_EQ(f.model().cursor(), 10u);
 }
 
 }  // namespace
