@@ -117,6 +117,36 @@ std::optional<Range> TextInputView::chip_at(gui::Point point) const {
   return std::nullopt;
 }
 
+const std::vector<Row>& TextInputView::rows(gui::TextSystem& text_system, const gui::Font& font, float width,
+                                            float text_size) {
+  const std::string& text = model_.content();
+  if (wrapped_ && wrapped_->width == width && wrapped_->text_size == text_size && wrapped_->font == font &&
+      wrapped_->text == text) {
+    return *wrapped_->wrapped_rows;
+  }
+  const std::vector<Code> code = find_code(text);
+  const gui::Font block_font = code_font(font);
+  auto rows = std::make_shared<std::vector<Row>>();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const bool block = in_fenced_block(code, start);
+    const auto pieces = line.empty() ? std::vector<gui::WrapBoundary>{}
+                                     : text_system.wrap(line, block ? block_font : font, text_size,
+                                                        block ? std::max(width - 16, 1.0f) : width);
+    if (pieces.empty()) rows->push_back({start, end, false});
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const bool last = i + 1 == pieces.size();
+      rows->push_back({start + pieces[i].start, last ? end : start + pieces[i + 1].start, !last});
+    }
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  wrapped_ = Wrapped{std::move(rows), text, font, text_size, width};
+  return *wrapped_->wrapped_rows;
+}
+
 void TextInputView::copy(gui::App& app) const {
   if (auto text = model_.copy_text()) app.write_to_clipboard(gui::ClipboardItem::text(*text));
 }

@@ -14,6 +14,7 @@
 #include "tovrin-gui/text_system.h"
 #include "tovrin-gui/window.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ struct LaidOutLine {
   float width = 0;
   float height = 0;
   gui::ShapedLine shaped;
+};
+
+// One wrapping of the text, kept until the width, size, font or text change.
+struct Wrapped {
+  std::shared_ptr<const std::vector<Row>> wrapped_rows;
+  std::string text;
+  gui::Font font;
+  float text_size = 0;
+  float width = 0;
 };
 
 class TextInputView {
@@ -66,6 +76,9 @@ class TextInputView {
   void cut(gui::Context<TextInputView>& cx);
   void paste(gui::Context<TextInputView>& cx);
 
+  // The visual rows of the text wrapped to `width` (never empty), from the cache when it still fits.
+  const std::vector<Row>& rows(gui::TextSystem& text_system, const gui::Font& font, float width, float text_size);
+
   // The offset under a point of the last paint; the length of the text when nothing is there.
   std::size_t index_at(gui::Point point) const;
   // The chip drawn under a point by the last paint.
@@ -77,6 +90,7 @@ class TextInputView {
   TextInput model_;
   gui::FocusHandle focus_;
   std::vector<LaidOutLine> lines_;
+  std::optional<Wrapped> wrapped_;
   bool blur_observed_ = false;
   gui::Subscription blur_;
 };

@@ -39,7 +39,7 @@ struct Fixture {
         v.model().rows = rows;
         v.model().auto_grow = auto_grow;
       });
-      field = app.new_entity<Field>([&] { return Field{input}; });
+      field = app.new_entity<Field>([&] { return Field{input, {}, {}, {}}; });
       field->update(app, [](Field& f, gui::Context<Field>& cx) {
         f.subscriptions.push_back(cx.subscribe<Submitted>(
             f.input, [](Field& self, auto, const Submitted& e, gui::Context<Field>&) { self.submitted.push_back(e); }));
@@ -204,6 +204,43 @@ TEST(TextInputView, ClickOnAChipTellsTheOwnerAndPutsTheCursorAfterIt) {
   f.window->settle();
   EXPECT_EQ(f.owner().chips_clicked.size(), 1u);
   EXPECT_EQ(f.model().cursor(), 10u);
+}
+
+TEST(TextInputView, RowsWrapLongLinesAndKeepLineFeedsOutOfTheRows) {
+  Fixture f("");
+  gui::TextSystem& ts = f.kit.app().app().text_system();
+  const gui::Font font;
+  const std::string word = "wrapping ";
+  std::string long_line;
+  for (int i = 0; i < 20; ++i) long_line += word;
+  struct Case {
+    std::string text;
+    float width;
+    bool wraps;   // more rows than lines
+  };
+  const Case cases[] = {{"", 400, false}, {"ab\ncd", 400, false}, {"ab\n", 400, false}, {long_line, 120, true},
+                        {long_line + "\nend", 120, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>&) {
+      v.model().set_value(c.text);
+      const std::vector<Row> rows = v.rows(ts, font, c.width, 14);
+      const std::size_t lines = std::count(c.text.begin(), c.text.end(), '\n') + 1;
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.size() > lines, c.wraps);
+      // The rows cover the text in order; only line feeds fall between them.
+      EXPECT_EQ(rows.front().start, 0u);
+      EXPECT_EQ(rows.back().end, c.text.size());
+      EXPECT_FALSE(rows.back().soft_wrap);
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1].soft_wrap) EXPECT_EQ(rows[i].start, rows[i - 1].end);
+        else EXPECT_EQ(rows[i].start, rows[i - 1].end + 1);
+        EXPECT_EQ(c.text.substr(rows[i - 1].start, rows[i - 1].end - rows[i - 1].start).find('\n'), std::string::npos);
+      }
+      // The same question is answered from the cache.
+      EXPECT_EQ(&v.rows(ts, font, c.width, 14), &v.rows(ts, font, c.width, 14));
+    });
+  }
 }
 
 }  // namespace
