@@ -172,7 +172,7 @@ namespace {
 template <class A>
 void on_motion(gui::Div& element, Cx& cx, Motion motion) {
   element.on_action<A>(cx.listener([motion](TextInputView& v, const A&, gui::Window&, Cx& c) {
-    apply(v.model(), motion);
+    apply(v.model(), motion, v.current_rows());
     c.notify();
   }));
 }
@@ -244,7 +244,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
         const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
                                 in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
-        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, nullptr, fence_open);
+        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);
         if (outcome == KeyOutcome::NotHandled) return;
         w.stop_propagation();
         c.notify();
@@ -283,7 +283,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       gui::canvas(
           [](gui::Bounds, gui::Window&, gui::App&) { return 0; },
           [shown, placeholder, empty, show_placeholder = model_.show_placeholder, selection, marked, cursor, focused, palette,
-           self, code, chips, selected_chip](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
+           self, code, chips, selected_chip, wraps = model_.auto_grow.has_value()](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
             const gui::TextStyle& style = w.text_style();
             const gui::Font font{style.font_family, style.font_weight, style.italic};
             const float line_height = style.line_height_px(w.rem_size());
@@ -292,10 +292,23 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
               auto line = app.text_system().shape_line(placeholder, font, style.font_size);
               w.paint_shaped_line(line, bounds.origin, line_height, palette.text_subtle);
             }
-            std::size_t start = 0;
+            // An auto-growing input shows visual rows; other inputs their lines.
+            std::vector<Row> items;
+            if (wraps) {
+              self.update(app, [&](TextInputView& v, Cx&) {
+                items = v.rows(app.text_system(), font, bounds.size.width, style.font_size);
+              });
+            } else {
+              for (std::size_t s = 0;;) {
+                const std::size_t e = std::min(shown.find('\n', s), shown.size());
+                items.push_back({s, e, false});
+                if (e >= shown.size()) break;
+                s = e + 1;
+              }
+            }
             float y = bounds.origin.y;
-            while (true) {
-              const std::size_t end = std::min(shown.find('\n', start), shown.size());
+            for (const Row& item : items) {
+              const std::size_t start = item.start, end = item.end;
               const std::string_view text = std::string_view(shown).substr(start, end - start);
               const bool in_block = in_fenced_block(code, start);
               const gui::Font line_font = in_block ? code_font(font) : font;
@@ -320,12 +333,10 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
                 w.paint_quad(gui::Quad{{{x0, y}, {std::max(x1 - x0, 2.0f), line_height}}, {}, palette.selection, {}, {}});
               }
               if (!(empty && show_placeholder)) w.paint_shaped_line(shaped, {bounds.origin.x + indent, y}, line_height, palette.text);
-              if (focused && cursor >= start && cursor <= end) {
+              if (focused && cursor >= start && (cursor < end || (cursor == end && !item.soft_wrap))) {
                 w.paint_quad(gui::Quad{{{x_of(cursor), y}, {1.5f, line_height}}, {}, palette.accent, {}, {}});
               }
               lines.push_back({start, end - start, {bounds.origin.x + indent, y}, std::max(bounds.size.width, shaped.width()), line_height, shaped});
-              if (end >= shown.size()) break;
-              start = end + 1;
               y += line_height;
             }
             self.update(app, [&](TextInputView& v, Cx&) { v.set_lines(std::move(lines)); });

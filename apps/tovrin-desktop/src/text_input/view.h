@@ -79,6 +79,11 @@ class TextInputView {
   // The visual rows of the text wrapped to `width` (never empty), from the cache when it still fits.
   const std::vector<Row>& rows(gui::TextSystem& text_system, const gui::Font& font, float width, float text_size);
 
+  // The rows of the last wrapping while they still describe the text; null otherwise.
+  const std::vector<Row>* current_rows() const {
+    return model_.auto_grow && wrapped_ && wrapped_->text == model_.content() ? wrapped_->wrapped_rows.get() : nullptr;
+  }
+
   // The offset under a point of the last paint; the length of the text when nothing is there.
   std::size_t index_at(gui::Point point) const;
   // The chip drawn under a point by the last paint.

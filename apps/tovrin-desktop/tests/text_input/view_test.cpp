@@ -243,5 +243,20 @@ TEST(TextInputView, RowsWrapLongLinesAndKeepLineFeedsOutOfTheRows) {
   }
 }
 
+TEST(TextInputView, UpAndDownInTheComposerMoveOverWrappedRows) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "wrapping ";
+  Fixture f(text, false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  f.select(0, 0);
+  f.window->settle();
+  const std::vector<Row>* rows = f.input.read(f.kit.app()).current_rows();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GE(rows->size(), 2u);
+  f.window->press("down");
+  EXPECT_EQ(f.model().cursor(), (*rows)[1].start);
+  f.window->press("up");
+  EXPECT_EQ(f.model().cursor(), 0u);
+}
+
 }  // namespace
 }  // namespace tovrin_desktop::text_input
