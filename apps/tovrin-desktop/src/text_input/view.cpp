@@ -102,6 +102,51 @@ std::size_t TextInputView::index_at(gui::Point point) const {
   return model_.content().size();
 }
 
+std::optional<Range> TextInputView::chip_at(gui::Point point) const {
+  for (const LaidOutLine& line : lines_) {
+    if (point.y < line.origin.y || point.y >= line.origin.y + line.height) continue;
+    const std::size_t line_end = line.start + line.length;
+    for (const Range& chip : model_.chip_ranges()) {
+      if (chip.start >= line_end || chip.end <= line.start) continue;
+      const float x0 = line.origin.x + line.shaped.x_for_index(std::max(chip.start, line.start) - line.start);
+      const float x1 = line.origin.x + line.shaped.x_for_index(std::min(chip.end, line_end) - line.start);
+      if (point.x >= x0 && point.x < x1) return chip;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+const std::vector<Row>& TextInputView::rows(gui::TextSystem& text_system, const gui::Font& font, float width,
+                                            float text_size) {
+  const std::string& text = model_.content();
+  if (wrapped_ && wrapped_->width == width && wrapped_->text_size == text_size && wrapped_->font == font &&
+      wrapped_->text == text) {
+    return *wrapped_->wrapped_rows;
+  }
+  const std::vector<Code> code = find_code(text);
+  const gui::Font block_font = code_font(font);
+  auto rows = std::make_shared<std::vector<Row>>();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const bool block = in_fenced_block(code, start);
+    const auto pieces = line.empty() ? std::vector<gui::WrapBoundary>{}
+                                     : text_system.wrap(line, block ? block_font : font, text_size,
+                                                        block ? std::max(width - 16, 1.0f) : width);
+    if (pieces.empty()) rows->push_back({start, end, false});
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const bool last = i + 1 == pieces.size();
+      rows->push_back({start + pieces[i].start, last ? end : start + pieces[i + 1].start, !last});
+    }
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  wrapped_ = Wrapped{std::move(rows), text, font, text_size, width};
+  return *wrapped_->wrapped_rows;
+}
+
 void TextInputView::copy(gui::App& app) const {
   if (auto text = model_.copy_text()) app.write_to_clipboard(gui::ClipboardItem::text(*text));
 }
@@ -127,7 +172,7 @@ namespace {
 template <class A>
 void on_motion(gui::Div& element, Cx& cx, Motion motion) {
   element.on_action<A>(cx.listener([motion](TextInputView& v, const A&, gui::Window&, Cx& c) {
-    apply(v.model(), motion);
+    apply(v.model(), motion, v.current_rows());
     c.notify();
   }));
 }
@@ -199,14 +244,22 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
         const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
                                 in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
-        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, nullptr, fence_open);
+        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);
         if (outcome == KeyOutcome::NotHandled) return;
-        if (outcome != KeyOutcome::Consumed) v.submitted_.push_back({outcome == KeyOutcome::SubmittedSecondary});
         w.stop_propagation();
         c.notify();
+        if (outcome != KeyOutcome::Consumed) c.emit(Submitted{outcome == KeyOutcome::SubmittedSecondary});
       }))
       .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w, Cx& c) {
         v.focus_.focus(w);
+        if (!e.modifiers.shift) {
+          if (const auto chip = v.chip_at(e.position)) {
+            v.model_.select(chip->end, chip->end);
+            c.notify();
+            c.emit(ChipClicked{v.model_.content().substr(chip->start, chip->length())});
+            return;
+          }
+        }
         const std::size_t at = v.model_.snap(v.index_at(e.position));
         v.model_.select(e.modifiers.shift ? v.model_.anchor() : at, at);
         c.notify();
@@ -230,7 +283,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       gui::canvas(
           [](gui::Bounds, gui::Window&, gui::App&) { return 0; },
           [shown, placeholder, empty, show_placeholder = model_.show_placeholder, selection, marked, cursor, focused, palette,
-           self, code, chips, selected_chip](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
+           self, code, chips, selected_chip, wraps = model_.auto_grow.has_value()](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
             const gui::TextStyle& style = w.text_style();
             const gui::Font font{style.font_family, style.font_weight, style.italic};
             const float line_height = style.line_height_px(w.rem_size());
@@ -239,10 +292,23 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
               auto line = app.text_system().shape_line(placeholder, font, style.font_size);
               w.paint_shaped_line(line, bounds.origin, line_height, palette.text_subtle);
             }
-            std::size_t start = 0;
+            // An auto-growing input shows visual rows; other inputs their lines.
+            std::vector<Row> items;
+            if (wraps) {
+              self.update(app, [&](TextInputView& v, Cx&) {
+                items = v.rows(app.text_system(), font, bounds.size.width, style.font_size);
+              });
+            } else {
+              for (std::size_t s = 0;;) {
+                const std::size_t e = std::min(shown.find('\n', s), shown.size());
+                items.push_back({s, e, false});
+                if (e >= shown.size()) break;
+                s = e + 1;
+              }
+            }
             float y = bounds.origin.y;
-            while (true) {
-              const std::size_t end = std::min(shown.find('\n', start), shown.size());
+            for (const Row& item : items) {
+              const std::size_t start = item.start, end = item.end;
               const std::string_view text = std::string_view(shown).substr(start, end - start);
               const bool in_block = in_fenced_block(code, start);
               const gui::Font line_font = in_block ? code_font(font) : font;
@@ -267,12 +333,10 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
                 w.paint_quad(gui::Quad{{{x0, y}, {std::max(x1 - x0, 2.0f), line_height}}, {}, palette.selection, {}, {}});
               }
               if (!(empty && show_placeholder)) w.paint_shaped_line(shaped, {bounds.origin.x + indent, y}, line_height, palette.text);
-              if (focused && cursor >= start && cursor <= end) {
+              if (focused && cursor >= start && (cursor < end || (cursor == end && !item.soft_wrap))) {
                 w.paint_quad(gui::Quad{{{x_of(cursor), y}, {1.5f, line_height}}, {}, palette.accent, {}, {}});
               }
               lines.push_back({start, end - start, {bounds.origin.x + indent, y}, std::max(bounds.size.width, shaped.width()), line_height, shaped});
-              if (end >= shown.size()) break;
-              start = end + 1;
               y += line_height;
             }
             self.update(app, [&](TextInputView& v, Cx&) { v.set_lines(std::move(lines)); });

@@ -4,6 +4,7 @@
 // answers the editing actions and the keys it owns, and speaks with the input method and the
 // clipboard. One entity per edited value, kept by the view that owns the field.
 
+#include "text_input/chips.h"
 #include "text_input/editing.h"
 #include "text_input/model.h"
 
@@ -13,12 +14,14 @@
 #include "tovrin-gui/text_system.h"
 #include "tovrin-gui/window.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tovrin_desktop::text_input {
 
+// Emitted on the entity when the user submits an auto-growing input with Enter.
 struct Submitted {
   bool secondary = false;
 };
@@ -33,6 +36,15 @@ struct LaidOutLine {
   gui::ShapedLine shaped;
 };
 
+// One wrapping of the text, kept until the width, size, font or text change.
+struct Wrapped {
+  std::shared_ptr<const std::vector<Row>> wrapped_rows;
+  std::string text;
+  gui::Font font;
+  float text_size = 0;
+  float width = 0;
+};
+
 class TextInputView {
  public:
   TextInputView(std::string label, std::string_view text, gui::FocusHandle focus);
@@ -43,7 +55,6 @@ class TextInputView {
   // The lines as the last paint laid them out.
   const std::vector<LaidOutLine>& lines() const { return lines_; }
   void set_lines(std::vector<LaidOutLine> lines) { lines_ = std::move(lines); }
-  std::vector<Submitted> take_submitted() { return std::exchange(submitted_, {}); }
 
   gui::AnyElement render(gui::Window& window, gui::Context<TextInputView>& cx);
 
@@ -65,8 +76,18 @@ class TextInputView {
   void cut(gui::Context<TextInputView>& cx);
   void paste(gui::Context<TextInputView>& cx);
 
+  // The visual rows of the text wrapped to `width` (never empty), from the cache when it still fits.
+  const std::vector<Row>& rows(gui::TextSystem& text_system, const gui::Font& font, float width, float text_size);
+
+  // The rows of the last wrapping while they still describe the text; null otherwise.
+  const std::vector<Row>* current_rows() const {
+    return model_.auto_grow && wrapped_ && wrapped_->text == model_.content() ? wrapped_->wrapped_rows.get() : nullptr;
+  }
+
   // The offset under a point of the last paint; the length of the text when nothing is there.
   std::size_t index_at(gui::Point point) const;
+  // The chip drawn under a point by the last paint.
+  std::optional<Range> chip_at(gui::Point point) const;
 
  private:
   void composed(gui::Context<TextInputView>& cx);
@@ -74,7 +95,7 @@ class TextInputView {
   TextInput model_;
   gui::FocusHandle focus_;
   std::vector<LaidOutLine> lines_;
-  std::vector<Submitted> submitted_;
+  std::optional<Wrapped> wrapped_;
   bool blur_observed_ = false;
   gui::Subscription blur_;
 };

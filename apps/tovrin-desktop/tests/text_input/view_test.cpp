@@ -14,6 +14,9 @@ namespace {
 
 struct Field {
   gui::Entity<TextInputView> input;
+  std::vector<Submitted> submitted;
+  std::vector<std::string> chips_clicked;
+  std::vector<gui::Subscription> subscriptions;
   gui::AnyElement render(gui::Window&, gui::Context<Field>&) {
     return gui::div().id("form").flex_col().p(gui::px(8)).w(gui::px(400)).child(input).into_any();
   }
@@ -23,8 +26,10 @@ struct Fixture {
   ui::testing::KitTest kit;
   std::optional<gui::test::TestWindow> window;
   gui::Entity<TextInputView> input;
+  std::optional<gui::Entity<Field>> field;
 
-  explicit Fixture(std::string_view text, bool masked = false, std::size_t rows = 1) {
+  explicit Fixture(std::string_view text, bool masked = false, std::size_t rows = 1,
+                   std::optional<std::pair<std::size_t, std::size_t>> auto_grow = std::nullopt) {
     startup::register_actions();
     kit.app().app().bind_keys(startup::text_input_bindings());
     auto w = kit.app().open_window({480, 200}, [&](gui::Window&, gui::App& app) {
@@ -32,8 +37,16 @@ struct Fixture {
       input.update(app, [&](TextInputView& v, gui::Context<TextInputView>&) {
         v.model().masked = masked;
         v.model().rows = rows;
+        v.model().auto_grow = auto_grow;
       });
-      return app.new_entity<Field>([&] { return Field{input}; });
+      field = app.new_entity<Field>([&] { return Field{input, {}, {}, {}}; });
+      field->update(app, [](Field& f, gui::Context<Field>& cx) {
+        f.subscriptions.push_back(cx.subscribe<Submitted>(
+            f.input, [](Field& self, auto, const Submitted& e, gui::Context<Field>&) { self.submitted.push_back(e); }));
+        f.subscriptions.push_back(cx.subscribe<ChipClicked>(
+            f.input, [](Field& self, auto, const ChipClicked& e, gui::Context<Field>&) { self.chips_clicked.push_back(e.text); }));
+      });
+      return *field;
     });
     ui::testing::KitTest::activate(w);
     window.emplace(w);
@@ -41,6 +54,7 @@ struct Fixture {
     window->settle();
   }
   const TextInput& model() { return input.read(kit.app()).model(); }
+  const Field& owner() { return field->read(kit.app()); }
   void select(std::size_t a, std::size_t c) {
     input.update(kit.app(), [&](TextInputView& v, gui::Context<TextInputView>&) { v.model().select(a, c); });
   }
@@ -142,6 +156,106 @@ TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   EXPECT_EQ(f.model().cursor(), 0u);
   f.window->click_at({b.right() - 10, b.top() + 18}, gui::MouseButton::Left, {.shift = true});
   EXPECT_EQ(f.model().selection(), (Range{0, 6}));
+}
+
+TEST(TextInputView, EnterInTheComposerSubmitsToTheOwner) {
+  struct Case {
+    const char* keys;
+    std::optional<std::pair<std::size_t, std::size_t>> auto_grow;
+    std::vector<bool> secondary;   // the submits the owner hears
+    const char* content;
+  };
+  const Case cases[] = {
+      {"enter", std::pair<std::size_t, std::size_t>{2, 12}, {false}, "hi"},
+      {"cmd-enter", std::pair<std::size_t, std::size_t>{2, 12}, {true}, "hi"},
+      {"shift-enter", std::pair<std::size_t, std::size_t>{2, 12}, {}, "hi\n"},
+      {"enter", std::nullopt, {}, "hi"},   // a plain field leaves Enter to its owner's keys
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fixture f("hi", false, c.auto_grow ? 2 : 1, c.auto_grow);
+    f.select(2, 2);
+    f.window->press(c.keys);
+    f.window->settle();
+    std::vector<bool> heard;
+    for (const Submitted& s : f.owner().submitted) heard.push_back(s.secondary);
+    EXPECT_EQ(heard, c.secondary);
+    EXPECT_EQ(f.model().content(), c.content);
+  }
+}
+
+TEST(TextInputView, ClickOnAChipTellsTheOwnerAndPutsTheCursorAfterIt) {
+  Fixture f("");
+  f.input.update(f.kit.app(), [](TextInputView& v, gui::Context<TextInputView>& cx) {
+    v.model().set_value_with_chips("@main and more", {{0, 5}});
+    cx.notify();
+  });
+  f.window->settle();
+  const auto& lines = f.input.read(f.kit.app()).lines();
+  ASSERT_FALSE(lines.empty());
+  const LaidOutLine& line = lines.front();
+  const float mid_y = line.origin.y + line.height / 2;
+  f.window->click_at({line.origin.x + line.shaped.x_for_index(2), mid_y});
+  f.window->settle();
+  EXPECT_EQ(f.owner().chips_clicked, std::vector<std::string>{"@main"});
+  EXPECT_EQ(f.model().selection(), (Range{5, 5}));
+  // Beside the chip a click only places the cursor.
+  f.window->click_at({line.origin.x + line.shaped.x_for_index(10), mid_y});
+  f.window->settle();
+  EXPECT_EQ(f.owner().chips_clicked.size(), 1u);
+  EXPECT_EQ(f.model().cursor(), 10u);
+}
+
+TEST(TextInputView, RowsWrapLongLinesAndKeepLineFeedsOutOfTheRows) {
+  Fixture f("");
+  gui::TextSystem& ts = f.kit.app().app().text_system();
+  const gui::Font font;
+  const std::string word = "wrapping ";
+  std::string long_line;
+  for (int i = 0; i < 20; ++i) long_line += word;
+  struct Case {
+    std::string text;
+    float width;
+    bool wraps;   // more rows than lines
+  };
+  const Case cases[] = {{"", 400, false}, {"ab\ncd", 400, false}, {"ab\n", 400, false}, {long_line, 120, true},
+                        {long_line + "\nend", 120, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>&) {
+      v.model().set_value(c.text);
+      const std::vector<Row> rows = v.rows(ts, font, c.width, 14);
+      const std::size_t lines = std::count(c.text.begin(), c.text.end(), '\n') + 1;
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.size() > lines, c.wraps);
+      // The rows cover the text in order; only line feeds fall between them.
+      EXPECT_EQ(rows.front().start, 0u);
+      EXPECT_EQ(rows.back().end, c.text.size());
+      EXPECT_FALSE(rows.back().soft_wrap);
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1].soft_wrap) EXPECT_EQ(rows[i].start, rows[i - 1].end);
+        else EXPECT_EQ(rows[i].start, rows[i - 1].end + 1);
+        EXPECT_EQ(c.text.substr(rows[i - 1].start, rows[i - 1].end - rows[i - 1].start).find('\n'), std::string::npos);
+      }
+      // The same question is answered from the cache.
+      EXPECT_EQ(&v.rows(ts, font, c.width, 14), &v.rows(ts, font, c.width, 14));
+    });
+  }
+}
+
+TEST(TextInputView, UpAndDownInTheComposerMoveOverWrappedRows) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "wrapping ";
+  Fixture f(text, false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  f.select(0, 0);
+  f.window->settle();
+  const std::vector<Row>* rows = f.input.read(f.kit.app()).current_rows();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GE(rows->size(), 2u);
+  f.window->press("down");
+  EXPECT_EQ(f.model().cursor(), (*rows)[1].start);
+  f.window->press("up");
+  EXPECT_EQ(f.model().cursor(), 0u);
 }
 
 }  // namespace
