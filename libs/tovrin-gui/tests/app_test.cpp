@@ -64,13 +64,13 @@ TEST(Effects, ReleaseHooksRunOnceWhenTheLastHandleIsGone) {
   test::TestApp cx;
   App& app = cx.app();
   int released = 0;
-  std::optional<Entity<Model>> first = app.new_entity<Model>([&](Context<Model>& mcx) {
+  Entity<Model> first = app.new_entity<Model>([&](Context<Model>& mcx) {
     mcx.on_release([&](Model& m, App&) { released += 1 + m.value; });
     return Model{41};
   });
-  auto weak = first->downgrade();
-  auto second = *first;
-  first.reset();
+  auto weak = first.downgrade();
+  auto second = first;
+  first = Entity<Model>();
   EXPECT_EQ(released, 0);
   EXPECT_TRUE(weak.upgrade(app).has_value());
   second = Entity<Model>();
