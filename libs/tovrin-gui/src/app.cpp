@@ -534,18 +534,32 @@ void keep_detached(const std::shared_ptr<TaskControl>& control) {
   control->root.destroy();
 }
 
-void start_detached(const std::weak_ptr<AppState>& app, std::shared_ptr<TaskControl> control,
-                    std::coroutine_handle<> handle) {
-  control->detached = true;
-  control->app = app;
-  auto state = app.lock();
-  if (!state || state->shutting_down_) {
-    control->alive = false;
-    handle.destroy();
+void detach_task(PromiseBase& promise, std::coroutine_handle<> handle, bool root) {
+  if (!root && !promise.control_) {
+    // Never awaited: a background task runs on its own; anything else has nothing to run it.
+    auto state = promise.home_.lock();
+    if (handle.done() || !state || state->shutting_down_) {
+      handle.destroy();
+      return;
+    }
+    auto control = std::make_shared<TaskControl>();
+    control->root = handle;
+    control->detached = true;
+    control->app = state;
+    promise.control_ = control;
+    state->keep_detached(control);
+    state->post([control = std::move(control), handle](App&) { resume_task(control, handle); });
     return;
   }
-  state->keep_detached(control);
-  state->post([control = std::move(control), handle](App&) { resume_task(control, handle); });
+  auto control = promise.control_;
+  if (!control || !root) return;   // a child being awaited belongs to its parent
+  control->detached = true;
+  if (handle.done() && !control->running) {
+    control->alive = false;
+    handle.destroy();
+  } else {
+    keep_detached(control);
+  }
 }
 }  // namespace detail
 

@@ -53,9 +53,6 @@ struct TaskControl {
 void resume_task(const std::shared_ptr<TaskControl>& control, std::coroutine_handle<> handle);
 // Hands a detached, unfinished root to its app, which destroys it at shutdown if it is still pending.
 void keep_detached(const std::shared_ptr<TaskControl>& control);
-// Starts a never-awaited task as its own detached root on the UI thread of `app`.
-void start_detached(const std::weak_ptr<AppState>& app, std::shared_ptr<TaskControl> control,
-                    std::coroutine_handle<> handle);
 
 struct PromiseBase {
   std::shared_ptr<TaskControl> control_;
@@ -78,6 +75,9 @@ struct PromiseBase {
 
 template <class T>
 struct Promise;
+
+// Task::detach for the coroutine `handle` whose promise is `promise`.
+void detach_task(PromiseBase& promise, std::coroutine_handle<> handle, bool root);
 
 }  // namespace detail
 
@@ -111,27 +111,7 @@ class [[nodiscard]] Task {
   void detach() {
     if (!handle_) return;
     auto& promise = handle_.promise();
-    if (!root_ && !promise.control_) {
-      if (handle_.done() || promise.home_.expired()) {
-        reset();
-        return;
-      }
-      auto home = promise.home_;
-      auto control = make_root();
-      detail::start_detached(home, std::move(control), std::exchange(handle_, {}));
-      return;
-    }
-    auto control = promise.control_;
-    if (control && root_) {
-      control->detached = true;
-      if (handle_.done() && !control->running) {
-        control->alive = false;
-        handle_.destroy();
-      } else {
-        detail::keep_detached(control);
-      }
-    }
-    handle_ = {};
+    detail::detach_task(promise, std::exchange(handle_, {}), root_);
   }
 
   // Awaiting a lazy task starts it and resumes the awaiter when it finishes.
