@@ -6,6 +6,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "ratio_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -167,31 +169,8 @@ BENCHMARK(BM_GuiFrameWithoutRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuiFrameFreshText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQPainterFrame)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration, to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto gui_frame = reporter.seconds.find("BM_GuiFrame");
-  const auto plain = reporter.seconds.find("BM_PlainQPainterFrame");
-  if (gui_frame != reporter.seconds.end() && plain != reporter.seconds.end() && plain->second > 0) {
-    std::printf("ratio gui.frame %.3f\n", gui_frame->second / plain->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return tovrin_bench::run_with_ratio(argc, argv, "gui.frame", "BM_GuiFrame", "BM_PlainQPainterFrame");
 }

@@ -8,6 +8,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "ratio_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -139,30 +141,8 @@ void BM_VariableListSpliceAndScrollToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_VariableListSpliceAndScrollToEnd)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto small = reporter.seconds.find("BM_UniformListScroll/2000");
-  const auto large = reporter.seconds.find("BM_UniformListScroll/200000");
-  if (small != reporter.seconds.end() && large != reporter.seconds.end() && small->second > 0) {
-    std::printf("ratio gui.list.scroll %.3f\n", large->second / small->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return tovrin_bench::run_with_ratio(argc, argv, "gui.list.scroll", "BM_UniformListScroll/200000", "BM_UniformListScroll/2000");
 }
