@@ -23,7 +23,7 @@ enum class Role : unsigned char {
 
 using A11yNodeId = std::uint64_t;
 
-// A text run node (13.106): its text, the length of each character in bytes, where words start, its
+// A text run node: its text, the length of each character in bytes, where words start, its
 // neighbours on the line.
 struct A11yTextRun {
   std::string text;

@@ -181,7 +181,7 @@ class Window {
   InputHandler* input_handler() const;
   // Input-method text (commit, replacement, preedit) for the focused handler.
   bool dispatch_ime(const ImeInput& input);
-  // The caret moved without a new frame (39.110): tell the input method again.
+  // The caret moved without a new frame: tell the input method again.
   void invalidate_character_coordinates();
 
   // Scroll-into-view slot.
