@@ -20,7 +20,7 @@
 // style, from a definite flex container's main size, or from stretching; `height_definite` carries
 // that flag down to the child so its children's percentages resolve like the browser's.
 //
-// Where the specification leaves room or browsers differ from it, Chromium is the reference (the
+// Where CSS leaves room or browsers differ from it, Chromium is the reference (the
 // conformance cases were computed by it): an item's contribution to an auto-sized container is
 // capped or floored at its flex basis when it cannot grow or shrink; a box sized by its content is
 // laid out again at the width it found when percentages inside depend on it; a wrapping column
