@@ -18,11 +18,7 @@ using tovrin_test::read_file;
 using tovrin_test::TempFolder;
 using tovrin_test::write_file;
 
-mode_t mode_of(const fs::path& path) {
-  struct stat status{};
-  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-  return status.st_mode & 07777;
-}
+using tovrin_test::mode_of;
 
 std::vector<fs::path> entries_of(const fs::path& folder) {
   std::vector<fs::path> names;

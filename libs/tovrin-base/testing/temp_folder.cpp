@@ -1,6 +1,7 @@
 #include "tovrin-test/temp_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("could not stat " + path.string());
+  return status.st_mode & 07777;
 }
 
 CommandResult run(const std::filesystem::path& folder, const std::vector<std::string>& command) {

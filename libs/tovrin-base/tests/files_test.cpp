@@ -21,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned mode_of(const fs::path& path) {
-  struct stat status{};
-  if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("lstat failed");
-  return status.st_mode & 07777;
-}
+using tovrin_test::mode_of;
 
 bool holds_temporary_file(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

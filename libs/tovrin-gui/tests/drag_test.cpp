@@ -5,6 +5,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "support/scripted.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,14 +23,9 @@
 namespace gui {
 namespace {
 
-struct Scripted {
-  std::function<AnyElement(Window&, Context<Scripted>&)> body;
-  AnyElement render(Window& w, Context<Scripted>& cx) { return body(w, cx); }
-};
+using testing_support::Scripted;
+using testing_support::open;
 
-test::TestWindow open(test::TestApp& cx, Size size, std::function<AnyElement(Window&, Context<Scripted>&)> body) {
-  return cx.open_window(size, [&](Window&, App& app) { return app.new_entity<Scripted>([&] { return Scripted{body}; }); });
-}
 
 struct Card {
   int number;

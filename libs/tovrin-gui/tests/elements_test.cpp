@@ -6,6 +6,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "support/scripted.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,10 +21,7 @@
 namespace gui {
 namespace {
 
-struct Scripted {
-  std::function<AnyElement(Window&, Context<Scripted>&)> body;
-  AnyElement render(Window& w, Context<Scripted>& cx) { return body(w, cx); }
-};
+using testing_support::Scripted;
 
 class MapAssets final : public AssetSource {
  public:

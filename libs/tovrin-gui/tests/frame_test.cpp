@@ -6,6 +6,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "support/scripted.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,15 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A view whose render is a function the test sets, so each test states its tree inline.
-struct Scripted {
-  std::function<AnyElement(Window&, Context<Scripted>&)> body;
-  AnyElement render(Window& w, Context<Scripted>& cx) { return body(w, cx); }
-};
+using testing_support::Scripted;
+using testing_support::open;
 
-test::TestWindow open(test::TestApp& cx, Size size, std::function<AnyElement(Window&, Context<Scripted>&)> body) {
-  return cx.open_window(size, [&](Window&, App& app) { return app.new_entity<Scripted>([&] { return Scripted{body}; }); });
-}
 
 // ---- keyed state ----
 

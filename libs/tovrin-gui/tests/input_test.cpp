@@ -8,6 +8,8 @@
 #include "tovrin-gui/text.h"
 #include "tovrin-gui/window.h"
 
+#include "support/scripted.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,14 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Scripted {
-  std::function<AnyElement(Window&, Context<Scripted>&)> body;
-  AnyElement render(Window& w, Context<Scripted>& cx) { return body(w, cx); }
-};
+using testing_support::Scripted;
+using testing_support::open;
 
-test::TestWindow open(test::TestApp& cx, Size size, std::function<AnyElement(Window&, Context<Scripted>&)> body) {
-  return cx.open_window(size, [&](Window&, App& app) { return app.new_entity<Scripted>([&] { return Scripted{body}; }); });
-}
 
 namespace input_test {
 GUI_UNIT_ACTIONS(input_test, Go)

@@ -25,6 +25,9 @@ class TempFolder {
 void write_file(const std::filesystem::path& path, std::string_view contents);
 std::string read_file(const std::filesystem::path& path);
 
+// The permission bits of `path` itself (a link is not followed); throws when it cannot be read.
+unsigned mode_of(const std::filesystem::path& path);
+
 struct CommandResult {
   int exit_code = -1;                           // -1 when the command did not exit normally
   std::string output;                           // standard output only
