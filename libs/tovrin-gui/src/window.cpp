@@ -458,6 +458,41 @@ std::vector<HitboxId> hits(const detail::FrameState& frame, Point p) {
   return out;
 }
 bool contains(const std::vector<HitboxId>& v, HitboxId h) { return std::find(v.begin(), v.end(), h) != v.end(); }
+
+// Capture listeners in paint order, then bubble listeners in reverse paint order, until one stops
+// propagation. A capture listener without a hitbox hears the whole window, an outside one only what
+// misses its hitbox; a bubble listener hears only what is over its hitbox. `stopped` is the
+// window's flag, which the listeners set.
+template <class E, class L>
+bool run_mouse_phases(std::vector<detail::MouseListener<L>>& listeners, const std::vector<HitboxId>& under,
+                      const E& e, const bool& stopped, Window& window, App& app) {
+  const auto button_matches = [&](const detail::MouseListener<L>& l) {
+    if constexpr (requires { e.button; }) {
+      return !l.button || *l.button == e.button;
+    } else {
+      return true;
+    }
+  };
+  bool handled = false;
+  for (auto& l : listeners) {
+    if (stopped) break;
+    if (l.phase != DispatchPhase::Capture) continue;
+    if (l.outside) {
+      if (contains(under, l.hitbox)) continue;
+    } else if (l.hitbox != 0 && !contains(under, l.hitbox)) {
+      continue;
+    }
+    if (!button_matches(l)) continue;
+    l.f(e, window, app);
+    handled = true;
+  }
+  for (auto it = listeners.rbegin(); it != listeners.rend() && !stopped; ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox) || !button_matches(*it)) continue;
+    it->f(e, window, app);
+    handled = true;
+  }
+  return handled;
+}
 }  // namespace
 
 bool Window::is_hovered(HitboxId hitbox) const {
@@ -661,25 +696,7 @@ bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
   e.click_count = click_count_;
 
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_down) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture) continue;
-    if (l.outside) {
-      if (contains(under, l.hitbox)) continue;
-    } else if (l.hitbox != 0 && !contains(under, l.hitbox)) {
-      continue;
-    }
-    if (l.button && *l.button != e.button) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_down.rbegin(); it != last_frame_->mouse_down.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    if (it->button && *it->button != e.button) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
+  const bool handled = run_mouse_phases(last_frame_->mouse_down, under, e, propagation_stopped_, *this, app);
   pressed_button_ = e.button;
   click_down_ = e;
   click_candidates_.clear();
@@ -739,20 +756,7 @@ bool Window::dispatch_mouse_up(const MouseUpEvent& event, App& app) {
     return true;
   }
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_up) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    if (l.button && *l.button != e.button) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_up.rbegin(); it != last_frame_->mouse_up.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    if (it->button && *it->button != e.button) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
+  bool handled = run_mouse_phases(last_frame_->mouse_up, under, e, propagation_stopped_, *this, app);
   if (e.button == MouseButton::Left && pressed_button_ == MouseButton::Left) {
     propagation_stopped_ = false;
     ClickEvent click{ClickEvent::Kind::Pointer, click_down_, e};
@@ -792,20 +796,7 @@ bool Window::dispatch_mouse_move(const MouseMoveEvent& e, App& app) {
     return true;
   }
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_move) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_move.rbegin(); it != last_frame_->mouse_move.rend() && !propagation_stopped_;
-       ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
-  return handled;
+  return run_mouse_phases(last_frame_->mouse_move, under, e, propagation_stopped_, *this, app);
 }
 
 bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
@@ -815,19 +806,7 @@ bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
   modifiers_ = e.modifiers;
   hit_test_and_hover(app);
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->wheel) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->wheel.rbegin(); it != last_frame_->wheel.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
-  return handled;
+  return run_mouse_phases(last_frame_->wheel, under, e, propagation_stopped_, *this, app);
 }
 
 std::vector<std::size_t> Window::focus_path() const {
