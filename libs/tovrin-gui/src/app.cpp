@@ -269,51 +269,50 @@ void App::unlease(EntityId id) {
   if (found != state_->entities_.end()) found->second.leased = false;
 }
 
+namespace {
+// Runs the callback in `slot` of each listener of `entity` in `index` that `accepts` takes, in the
+// order they were added; one whose callback returns false is dropped. The callback is moved out
+// while it runs, so it may add or drop listeners.
+template <class F, class Accepts, class Call>
+void run_listeners(AppState& state, const std::unordered_multimap<EntityId, std::uint64_t>& index, EntityId entity,
+                   F AppState::Listener::*slot, Accepts accepts, Call call) {
+  std::vector<std::uint64_t> ids;
+  auto range = index.equal_range(entity);
+  for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+  std::sort(ids.begin(), ids.end());
+  for (std::uint64_t listener_id : ids) {
+    auto found = state.listeners_.find(listener_id);
+    if (found == state.listeners_.end() || !accepts(found->second)) continue;
+    auto f = std::move(found->second.*slot);
+    const bool keep = call(f);
+    found = state.listeners_.find(listener_id);
+    if (found == state.listeners_.end()) continue;
+    if (keep) {
+      found->second.*slot = std::move(f);
+    } else {
+      state.listeners_.erase(found);
+    }
+  }
+}
+}  // namespace
+
 void App::notify_entity(EntityId id) {
   state_->push_effect([id](App& app) {
     AppState& state = app.state();
     state.entity_notified(id);
-    std::vector<std::uint64_t> ids;
-    auto range = state.observers_by_entity_.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
-    std::sort(ids.begin(), ids.end());
-    for (std::uint64_t listener_id : ids) {
-      auto found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      // Moved out while it runs, so the callback may add or drop listeners.
-      auto f = std::move(found->second.observer);
-      const bool keep = f(app);
-      found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      if (keep) {
-        found->second.observer = std::move(f);
-      } else {
-        state.listeners_.erase(found);
-      }
-    }
+    run_listeners(
+        state, state.observers_by_entity_, id, &AppState::Listener::observer, [](const AppState::Listener&) { return true; },
+        [&](auto& f) { return f(app); });
   });
 }
 
 void App::emit_event(EntityId id, std::type_index type, std::shared_ptr<const void> event) {
   state_->push_effect([id, type, event = std::move(event)](App& app) {
     AppState& state = app.state();
-    std::vector<std::uint64_t> ids;
-    auto range = state.subscribers_by_entity_.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
-    std::sort(ids.begin(), ids.end());
-    for (std::uint64_t listener_id : ids) {
-      auto found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end() || found->second.type != type) continue;
-      auto f = std::move(found->second.subscriber);
-      const bool keep = f(event.get(), app);
-      found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      if (keep) {
-        found->second.subscriber = std::move(f);
-      } else {
-        state.listeners_.erase(found);
-      }
-    }
+    run_listeners(
+        state, state.subscribers_by_entity_, id, &AppState::Listener::subscriber,
+        [&](const AppState::Listener& listener) { return listener.type == type; },
+        [&](auto& f) { return f(event.get(), app); });
   });
 }
 

@@ -391,27 +391,32 @@ void Window::draw_tooltip(App& app) {
   // The builder runs once per showing; later frames redraw the same view.
   if (!tooltip_.view) tooltip_.view = record->builder(*this, app);
   if (!tooltip_.view) return;
+  const Size viewport = viewport_size();
+  draw_floating(tooltip_.view, app, [&](Size size) {
+    auto inside = [](float start, float length, float room) {
+      if (length > room - 2 * tooltip_margin) return tooltip_margin;
+      return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
+    };
+    return Point{inside(tooltip_.origin.x, size.width, viewport.width),
+                 inside(tooltip_.origin.y, size.height, viewport.height)};
+  });
+}
+
+void Window::draw_floating(const AnyView& view, App& app, const std::function<Point(Size)>& place) {
   const std::size_t hitboxes_before = frame_->hitboxes.size();
   id_stack_.clear();
   mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
   opacity_stack_.clear();
   dispatch_stack_.assign(1, 0);
   text_owner_stack_.clear();
-  AnyElement element = tooltip_.view.into_element();
+  AnyElement element = view.into_element();
   const LayoutId id = element.request_layout(*this, app);
   frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
   const auto& l = frame_->layout.layout(id);
-  const Size viewport = viewport_size();
-  auto inside = [](float start, float length, float room) {
-    if (length > room - 2 * tooltip_margin) return tooltip_margin;
-    return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
-  };
-  const Point origin{inside(tooltip_.origin.x, l.size.width, viewport.width),
-                     inside(tooltip_.origin.y, l.size.height, viewport.height)};
-  origin_stack_.assign(1, origin - Point{l.origin.x, l.origin.y});
+  origin_stack_.assign(1, place(Size{l.size.width, l.size.height}) - Point{l.origin.x, l.origin.y});
   element.prepaint(*this, app);
   element.paint(*this, app);
-  // Not hoverable: what the tooltip inserted takes no pointer.
+  // Not hoverable: targets and elements beneath it stay hovered.
   frame_->hitboxes.resize(hitboxes_before);
 }
 
@@ -1063,24 +1068,12 @@ bool Window::drag_dropped(App& app) {
 
 void Window::draw_drag_preview(App& app) {
   if (!drag_here() || !app_->drag_->preview) return;
-  const std::size_t hitboxes_before = frame_->hitboxes.size();
-  id_stack_.clear();
-  mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
-  opacity_stack_.clear();
-  dispatch_stack_.assign(1, 0);
-  text_owner_stack_.clear();
-  AnyElement element = app_->drag_->preview.into_element();
-  const LayoutId id = element.request_layout(*this, app);
-  frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
-  const auto& l = frame_->layout.layout(id);
-  // The grab offset, clamped so the pointer stays over the preview.
-  const Point grab{std::clamp(app_->drag_->grab_offset.x, 0.0f, l.size.width),
-                   std::clamp(app_->drag_->grab_offset.y, 0.0f, l.size.height)};
-  origin_stack_.assign(1, mouse_position_ - grab - Point{l.origin.x, l.origin.y});
-  element.prepaint(*this, app);
-  element.paint(*this, app);
-  // The preview takes no pointer: targets beneath it stay hovered.
-  frame_->hitboxes.resize(hitboxes_before);
+  draw_floating(app_->drag_->preview, app, [&](Size size) {
+    // The grab offset, clamped so the pointer stays over the preview.
+    const Point grab{std::clamp(app_->drag_->grab_offset.x, 0.0f, size.width),
+                     std::clamp(app_->drag_->grab_offset.y, 0.0f, size.height)};
+    return mouse_position_ - grab;
+  });
 }
 
 bool Window::dispatch_file_drop(const FileDropEvent& e, App& app) {
