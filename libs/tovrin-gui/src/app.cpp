@@ -317,25 +317,23 @@ void App::emit_event(EntityId id, std::type_index type, std::shared_ptr<const vo
 }
 
 Subscription App::add_observer(EntityId target, std::move_only_function<bool(App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Observer;
   listener.entity = target;
   listener.observer = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
+  const std::uint64_t id = state_->add_listener(std::move(listener));
   state_->observers_by_entity_.emplace(target, id);
   return Subscription(weak_state(), id);
 }
 
 Subscription App::add_subscriber(EntityId emitter, std::type_index type,
                                  std::move_only_function<bool(const void*, App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Subscriber;
   listener.entity = emitter;
   listener.type = type;
   listener.subscriber = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
+  const std::uint64_t id = state_->add_listener(std::move(listener));
   state_->subscribers_by_entity_.emplace(emitter, id);
   return Subscription(weak_state(), id);
 }
@@ -375,13 +373,11 @@ void App::global_changed(std::type_index type) {
 }
 
 Subscription App::add_global_observer(std::type_index type, std::move_only_function<void(App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::GlobalObserver;
   listener.type = type;
   listener.global = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
-  return Subscription(weak_state(), id);
+  return Subscription(weak_state(), state_->add_listener(std::move(listener)));
 }
 
 void App::bind_keys(std::vector<KeyBinding> bindings) { state_->keymap_.add(std::move(bindings)); }
@@ -399,12 +395,10 @@ void App::on_action_erased(std::type_index type, std::move_only_function<void(co
 }
 
 Subscription App::intercept_keystrokes(std::move_only_function<bool(const Keystroke&, Window&, App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Interceptor;
   listener.interceptor = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
-  return Subscription(weak_state(), id);
+  return Subscription(weak_state(), state_->add_listener(std::move(listener)));
 }
 
 std::vector<Window*> App::windows() const {
