@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tovrin_desktop::text_input {
@@ -272,6 +273,20 @@ TEST(AccessibleTextInput, NameAndPlaceholderAreTheTranslatedLabel) {
   EXPECT_EQ(without.node().properties.placeholder, std::nullopt);   // no placeholder asked for
 }
 
+// What a connected reader is told of the text: (event, UTF-16 position, inserted text).
+using Told = std::tuple<QAccessible::Event, int, std::string>;
+
+void listen(InputWindow& w, std::vector<Told>& told) {
+  w.kit.app().listen_to_accessibility_events([&told](QAccessibleEvent& event) {
+    if (event.type() == QAccessible::TextUpdated) {
+      auto& update = static_cast<QAccessibleTextUpdateEvent&>(event);
+      told.emplace_back(event.type(), update.changePosition(), update.textInserted().toStdString());
+    } else if (event.type() == QAccessible::TextCaretMoved) {
+      told.emplace_back(event.type(), static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition(), "");
+    }
+  });
+}
+
 TEST(AccessibleTextInput, AMaskedInputExposesNoText) {
   Options password;
   password.text = "비밀 pass";
@@ -279,7 +294,12 @@ TEST(AccessibleTextInput, AMaskedInputExposesNoText) {
   InputWindow w(password);
   EXPECT_TRUE(w.node().children.empty());
   EXPECT_EQ(w.node().properties.text_selection, std::nullopt);
+  std::vector<Told> told;
+  listen(w, told);
   w.window->type("x");
+  w.window->press("left");
+  w.kit.app().listen_to_accessibility_events({});
+  EXPECT_TRUE(told.empty());   // neither the typed character nor where the caret went
   EXPECT_TRUE(w.node().children.empty());
   QAccessibleInterface* qt = w.qt_input();
   ASSERT_NE(qt, nullptr);
@@ -324,6 +344,26 @@ TEST(AccessibleTextInput, TheCaretFollowsTypingAndMovement) {
   text->selection(0, &start, &end);
   EXPECT_EQ(start, 2);
   EXPECT_EQ(end, 4);
+}
+
+TEST(AccessibleTextInput, AReaderHearsWhatIsTypedAndWhereTheCaretGoes) {
+  Options field;
+  field.text = "가";
+  InputWindow w(field);
+  std::vector<Told> told;
+  listen(w, told);
+  w.window->type("😀");
+  w.window->press("left");
+  w.window->press("backspace");
+  w.kit.app().listen_to_accessibility_events({});
+  const std::vector<Told> expected = {
+      {QAccessible::TextUpdated, 1, "😀"},
+      {QAccessible::TextCaretMoved, 3, ""},   // after 가 and the emoji's two UTF-16 units
+      {QAccessible::TextCaretMoved, 1, ""},
+      {QAccessible::TextUpdated, 0, ""},      // 가 deleted
+      {QAccessible::TextCaretMoved, 0, ""},
+  };
+  EXPECT_EQ(told, expected);
 }
 
 }  // namespace

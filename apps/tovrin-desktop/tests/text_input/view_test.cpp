@@ -193,7 +193,7 @@ TEST(TextInputView, ClickOnAChipTellsTheOwnerAndPutsTheCursorAfterIt) {
   f.window->settle();
   const auto& lines = f.input.read(f.kit.app()).lines();
   ASSERT_FALSE(lines.empty());
-  const LaidOutLine& line = lines.front();
+  const LaidOutLine line = lines.front();   // a copy: the clicks repaint, which replaces the lines
   const float mid_y = line.origin.y + line.height / 2;
   f.window->click_at({line.origin.x + line.shaped.x_for_index(2), mid_y});
   f.window->settle();
