@@ -80,6 +80,7 @@ TEST(AccessibleText, TextBecomesRunsWithTheSelectionMapped) {
   const std::string long_line = repeated("x", 300);
   // "a" and 130 combining acute accents: one cluster of 261 bytes, read as its scalar values.
   const std::string heavy = "a" + repeated("\xCC\x81", 130);
+  const std::string just_short = "a" + repeated("\xCC\x81", 127);   // 255 bytes: still one character
   struct Case {
     const char* name;
     std::string text;
@@ -115,6 +116,7 @@ TEST(AccessibleText, TextBecomesRunsWithTheSelectionMapped) {
          }(),
          {0}}},
        {{0, 0}}, {{0, 131}}},
+      {"a cluster of 255 bytes is one character", just_short, 0, 255, {{just_short, {255}, {0}}}, {{0, 0}}, {{0, 1}}},
       {"the selection is not ordered", "ab\ncd", 4, 1, {{"ab\n", {1, 1, 1}, {0}}, {"cd", {1, 1}, {0}}}, {{1, 1}}, {{0, 1}}},
       {"an offset inside a character maps to it", "가나", 1, 4, {{"가나", {3, 3}, {0}}}, {{0, 0}}, {{0, 1}}},
       {"an offset past the end leaves the selection unset", "ab", 0, 9, {{"ab", {1, 1}, {0}}}, std::nullopt,
