@@ -285,6 +285,11 @@ void listen(InputWindow& w, std::vector<Told>& told) {
       told.emplace_back(event.type(), update.changePosition(), update.textInserted().toStdString());
     } else if (event.type() == QAccessible::TextCaretMoved) {
       told.emplace_back(event.type(), static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition(), "");
+    } else if (event.type() == QAccessible::TextSelectionChanged) {
+      // A selection event without positions tells a reader nothing it can use: -1.
+      auto* selection = dynamic_cast<QAccessibleTextSelectionEvent*>(&event);
+      told.emplace_back(event.type(), selection ? selection->cursorPosition() : -1,
+                        selection ? std::to_string(selection->selectionStart()) + "-" + std::to_string(selection->selectionEnd()) : "");
     }
   });
 }
@@ -357,13 +362,16 @@ TEST(AccessibleTextInput, AReaderHearsWhatIsTypedAndWhereTheCaretGoes) {
   w.window->type("😀");
   w.window->press("left");
   w.window->press("backspace");
+  w.window->press("shift-right");
   w.kit.app().listen_to_accessibility_events({});
+  // One event for each move, with its position.
   const std::vector<Told> expected = {
       {QAccessible::TextUpdated, 1, "😀"},
       {QAccessible::TextCaretMoved, 3, ""},   // after 가 and the emoji's two UTF-16 units
       {QAccessible::TextCaretMoved, 1, ""},
       {QAccessible::TextUpdated, 0, ""},      // 가 deleted
       {QAccessible::TextCaretMoved, 0, ""},
+      {QAccessible::TextSelectionChanged, 2, "0-2"},
   };
   EXPECT_EQ(told, expected);
 }

@@ -368,6 +368,15 @@ void AccessibleNodes::after_frame(QtWindowHost* host, const A11yTree& tree, bool
     QAccessibleStateChangeEvent e(iface, QAccessible::State());
     send(e);
   }
+  if (focused && focused != focused_) {
+    QAccessibleEvent e(get(host, *focused), QAccessible::Focus);
+    send(e);
+  }
+  // A text input's caret and selection are told from what changed (below), with their positions.
+  if (selection_changed && focused && !inputs.contains(*focused)) {
+    QAccessibleEvent e(get(host, *focused), QAccessible::TextSelectionChanged);
+    send(e);
+  }
   for (const auto& [id, input] : inputs) {
     auto before = inputs_.find(id);
     if (before == inputs_.end()) continue;
@@ -384,14 +393,6 @@ void AccessibleNodes::after_frame(QtWindowHost* host, const A11yTree& tree, bool
         send(e);
       }
     }
-  }
-  if (focused && focused != focused_) {
-    QAccessibleEvent e(get(host, *focused), QAccessible::Focus);
-    send(e);
-  }
-  if (selection_changed && focused) {
-    QAccessibleEvent e(get(host, *focused), QAccessible::TextSelectionChanged);
-    send(e);
   }
   shown_ = std::move(now);
   focused_ = focused;
