@@ -274,6 +274,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
     if (focused) element.shadow(ui::inner_border(palette.focus_ring, 2));
   }
   element.text_size(gui::rem(look.text_size_rem)).line_height(gui::rem(1.25f)).text_color(palette.text);
+  describe_input(element, model_, window, cx);
 
   element
       .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w,

@@ -541,6 +541,7 @@ TEST(TextInputView, MovingTheCursorTellsAssistiveClientsTheSelectionChanged) {
   });
   gui::Window& w = f.window->window();
   w.take_a11y_selection_changed();
+  ASSERT_FALSE(f.lines().empty());
   const LaidOutLine line = f.lines().at(0);
   w.dispatch(gui::MouseDownEvent{gui::MouseButton::Left, {line.x + line.shaped.x_for_index(2), line.y + 10}, {}, 1, false});
   EXPECT_EQ(f.model().cursor(), 5u);
@@ -552,8 +553,52 @@ TEST(TextInputView, MovingTheCursorTellsAssistiveClientsTheSelectionChanged) {
   w.dispatch_action(Backspace{});   // selects the chip before the cursor
   EXPECT_TRUE(w.take_a11y_selection_changed());
   EXPECT_EQ(f.model().selection(), (Range{0, 5}));
+  // A new value forgets where the old one was drawn until it is painted.
+  f.input.update(f.kit.app(), [](TextInputView& v, gui::Context<TextInputView>&) { v.model().set_value("new"); });
+  EXPECT_TRUE(f.lines().empty());
 }
 
+
+TEST(TextInputView, TheComposerDrawsFencedBlocksOnABandAndInlineCodeOnPills) {
+  Fixture f("```txt\n0123456789\n```\nuse `x` and ``y``", composer, {480, 400});
+  const theme::Palette p = f.palette();
+  const gui::Bounds b = f.window->bounds("text-input");
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  struct Expected {
+    bool block, first, last;
+  };
+  const Expected expected[] = {{true, true, false}, {true, false, false}, {true, false, true}, {false, false, false}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].block.has_value(), expected[i].block);
+    if (lines[i].block) {
+      EXPECT_EQ(lines[i].block->first, expected[i].first);
+      EXPECT_EQ(lines[i].block->last, expected[i].last);
+      EXPECT_FLOAT_EQ(lines[i].x, b.left() + 8);   // indented inside the band
+    }
+  }
+  std::vector<gui::Quad> bands, pills;
+  for (const gui::Primitive& prim : f.window->scene().primitives()) {
+    const auto* q = std::get_if<gui::Quad>(&prim.kind);
+    if (!q || q->background != p.control) continue;
+    (q->bounds.size.width == b.size.width ? bands : pills).push_back(*q);
+  }
+  ASSERT_EQ(bands.size(), 3u);
+  EXPECT_EQ(bands[0].corner_radii, (gui::Corners<float>{6, 6, 0, 0}));
+  EXPECT_EQ(bands[1].corner_radii, (gui::Corners<float>{}));
+  EXPECT_EQ(bands[2].corner_radii, (gui::Corners<float>{0, 0, 6, 6}));
+  // "use `x` and ``y``" starts at byte 22: spans [26, 29) and [34, 39).
+  ASSERT_EQ(pills.size(), 2u);
+  const gui::Bounds span = lines[3].range_bounds(26, 29);
+  EXPECT_EQ(pills[0].bounds, (gui::Bounds{{span.left(), span.top() + 1}, {span.size.width, span.size.height - 2}}));
+  EXPECT_EQ(pills[0].corner_radii, gui::Corners<float>::all(4));
+
+  // A fixed field shows backticks as plain text.
+  Fixture field("use `x`", [](TextInput&) {});
+  EXPECT_TRUE(field.quads(field.palette().control).empty());
+  EXPECT_FALSE(field.lines().at(0).block);
+}
 
 // Every variant side by side in both themes; with TOVRIN_PREVIEW_PNG_DIR set they are written there
 // for a look.
