@@ -10,6 +10,8 @@
 
 namespace tovrin_desktop::ui {
 
+void register_actions() { gui::ActionRegistry::global().add<FocusNext, FocusPrevious>(); }
+
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width) {
   return {gui::BoxShadow{color, {0, 0}, 0, width, true}};
 }

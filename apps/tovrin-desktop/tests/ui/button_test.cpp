@@ -296,6 +296,72 @@ TEST(Button, TheBackgroundFadesToTheHoverColourAndBack) {
   EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));
 }
 
+TEST(Button, StatesChooseTheBackgroundInOrder) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  struct Case {
+    const char* id;
+    gui::Rgba background;
+    gui::Rgba text;
+  };
+  const Case cases[] = {
+      {"brand", p.brand, p.on_brand},
+      {"toggled-on", p.inverse, p.text_inverse},          // Neutral whatever its kind
+      {"toggled-off", p.surface, p.text},                 // keeps its kind
+      {"selected", p.surface, p.text},
+      {"open", p.surface_pressed, p.text},
+      {"disabled", p.control_disabled, p.text_disabled},
+      {"disabled-selected", p.control_disabled, p.text_disabled},   // disabled wins over selected
+      {"selected-open", p.surface, p.text},                         // selected wins over open
+  };
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .items_start()
+        .child(Button("brand", "브랜드").kind(ButtonKind::Brand))
+        .child(Button("toggled-on", "켜짐").kind(ButtonKind::Outline).toggled(true))
+        .child(Button("toggled-off", "꺼짐").kind(ButtonKind::Outline).toggled(false))
+        .child(Button("selected", "고름").selected())
+        .child(Button("open", "열림").open())
+        .child(Button("disabled", "끔").disabled())
+        .child(Button("disabled-selected", "끔").disabled().selected())
+        .child(Button("selected-open", "고름").selected().open())
+        .into_any();
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(background_of(w, c.id));
+    EXPECT_TRUE(near(*background_of(w, c.id), c.background));
+    std::optional<gui::Rgba> text;
+    const gui::Bounds b = w.bounds(c.id);
+    for (const gui::Primitive& prim : w.scene().primitives()) {
+      const auto* line = std::get_if<gui::TextLine>(&prim.kind);
+      if (line && b.contains(line->origin)) text = line->color;
+    }
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(Button, AFieldShowsItsValueAndPutsTheChevronAtTheRightEdge) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div().flex_col().child(Button::field("model", "모델", "Opus").w(gui::px(240))).into_any();
+  });
+  const gui::Bounds b = w.bounds("model");
+  std::optional<gui::SvgPaint> chevron;
+  for (const gui::Primitive& prim : w.scene().primitives()) {
+    const auto* svg = std::get_if<gui::SvgPaint>(&prim.kind);
+    if (svg && b.contains(svg->bounds.center())) chevron = *svg;
+  }
+  ASSERT_TRUE(chevron);
+  EXPECT_EQ(chevron->key.view(), "icons/chevron-down.svg");
+  EXPECT_EQ(chevron->bounds.size, (gui::Size{16, 16}));
+  EXPECT_FLOAT_EQ(chevron->bounds.right(), b.right() - 1 - 12);   // inside the border and the padding
+  EXPECT_EQ(chevron->color, p.text_muted);
+  EXPECT_EQ(w.text("model"), "Opus");
+}
+
 TEST(Button, ShowsTheLastTooltipEvenWhenDisabledOrEmpty) {
   KitTest kit;
   auto w = kit.open([](gui::Window&, gui::App&) {
@@ -305,6 +371,7 @@ TEST(Button, ShowsTheLastTooltipEvenWhenDisabledOrEmpty) {
         .child(Button("off", "끄기").disabled().tip("먼저 저장하세요"))
         .child(Button("empty", "빈").tip(""))
         .child(Button("none", "없음"))
+        .child(Button("long", "길게").tip("이 단추는 아주 긴 설명을 보여 줍니다. 말풍선은 320픽셀을 넘지 않고 여러 줄로 접혀야 합니다."))
         .into_any();
   });
   const auto shown_after_rest = [&](const char* id) -> std::optional<std::string> {
@@ -319,6 +386,12 @@ TEST(Button, ShowsTheLastTooltipEvenWhenDisabledOrEmpty) {
   EXPECT_EQ(shown_after_rest("off"), "먼저 저장하세요");
   EXPECT_EQ(shown_after_rest("empty"), "");
   EXPECT_EQ(shown_after_rest("none"), std::nullopt);
+  // A long text wraps inside a bubble of at most 320 px.
+  w.hover("long");
+  kit.advance(500ms);
+  ASSERT_TRUE(w.exists("tooltip"));
+  EXPECT_LE(w.bounds("tooltip").size.width, 320);
+  EXPECT_GT(w.bounds("tooltip").size.height, 2 * 17);
 }
 
 TEST(Button, TheFocusRingFollowsTheButtonsCorners) {

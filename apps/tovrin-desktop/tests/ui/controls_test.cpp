@@ -7,6 +7,7 @@
 #include "kit_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -160,11 +161,15 @@ TEST(Segmented, EqualWidthSharesTheWidth) {
     return gui::div()
         .flex_col()
         .child(Segmented("mode", "모드").option("a", "가").option("b", "나나나나").equal_width(200))
+        .child(Segmented("cut", "자르기").option("short", "가").option("long", "아주 긴 이름표가 붙은 선택지").equal_width(120))
         .into_any();
   });
   EXPECT_EQ(w.bounds("mode").size.width, 200);
   EXPECT_EQ(w.bounds("mode").size.height, 32);
   EXPECT_FLOAT_EQ(w.bounds("a").size.width, w.bounds("b").size.width);
+  // A long label is cut instead of widening its option.
+  EXPECT_FLOAT_EQ(w.bounds("short").size.width, w.bounds("long").size.width);
+  EXPECT_TRUE(w.text("long").ends_with("…"));
 }
 
 TEST(Checkbox, EnabledTakesClicksAndTabDisabledNeither) {
@@ -407,6 +412,16 @@ TEST(Ripple, DrawsTwoRingsBehindTheElementUnlessMotionIsReduced) {
     EXPECT_NEAR(rings[0].bounds.size.width, ripple_ring(0.25f, 16).across, 0.01f);
     // The element is drawn over the rings.
     EXPECT_EQ(w.bounds("dot").size, (gui::Size{8, 8}));
+  }
+}
+
+TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {
+  register_actions();
+  for (const auto& [name, same] : {std::pair{"ui::FocusNext", true}, std::pair{"ui::FocusPrevious", false}}) {
+    SCOPED_TRACE(name);
+    auto built = gui::ActionRegistry::global().build(name, nlohmann::json{{"ignored", 1}});
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ((*built)->partial_eq(FocusNext{}), same);
   }
 }
 
