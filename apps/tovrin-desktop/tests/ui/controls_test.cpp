@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -267,6 +268,69 @@ TEST(Badge, StopsAtItsMaximumWidth) {
   EXPECT_EQ(w.bounds("dot").size, (gui::Size{8, 8}));
   EXPECT_EQ(badge_colors(BadgeTone::Amber, false).text, gui::rgb(0x8f5b00));
   EXPECT_EQ(status_color(Status::RedDot, true), gui::rgb(0xf5544a));
+}
+
+TEST(Badge, SizesToneColoursAndCallerStyles) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .items_start()
+        .child(gui::div().id("small").child(badge("v1.2.0", BadgeTone::Amber).size(1).icon(Icon::Check)))
+        .child(gui::div().id("tiny").child(badge("+2", BadgeTone::Neutral).size(2).icon(Icon::Check)))
+        .child(gui::div().id("recoloured").child(badge("main", BadgeTone::Blue).text_color(gui::rgb(0xff0000))))
+        .child(status_dot("filled", Status::RedDot, "실패", theme::Palette::dark(), true, 10))
+        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), true, 10))
+        .into_any();
+  });
+  const bool dark = is_dark(theme::Palette::current(kit.app()));
+  const Painted small = painted(w, "small");
+  ASSERT_TRUE(small.icon);
+  EXPECT_EQ(small.icon->bounds.size, (gui::Size{11, 11}));
+  EXPECT_EQ(small.icon->color, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(small.text, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(w.bounds("small").size.height, 20);   // every size keeps the 1.25 rem pill
+  ASSERT_TRUE(painted(w, "tiny").icon);
+  EXPECT_EQ(painted(w, "tiny").icon->bounds.size, (gui::Size{10, 10}));
+  // The caller's colour wins over the tone's; the background stays the tone's.
+  EXPECT_EQ(painted(w, "recoloured").text, gui::rgb(0xff0000));
+  ASSERT_TRUE(painted(w, "recoloured").quad);   // the wrapper is exactly the pill's size
+  EXPECT_EQ(painted(w, "recoloured").quad->background, badge_colors(BadgeTone::Blue, dark).background);
+
+  const Painted filled = painted(w, "filled");
+  ASSERT_TRUE(filled.quad);
+  EXPECT_EQ(filled.quad->background, gui::rgb(0xf5544a));
+  const Painted ring = painted(w, "ring");
+  ASSERT_TRUE(ring.quad);
+  EXPECT_EQ(ring.quad->background.a, 0);
+  EXPECT_EQ(ring.quad->border_widths.top, 1.5f);
+  EXPECT_EQ(ring.quad->border_color, gui::rgb(0x5b606a));
+  EXPECT_EQ(w.bounds("ring").size, (gui::Size{10, 10}));
+}
+
+TEST(Spinner, TurnsOncePer850MsUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    KitTest kit;
+    kit.app().app().set_reduce_motion(reduced);
+    auto w = kit.open([](gui::Window& window, gui::App& app) {
+      return gui::div().id("busy").flex_row().child(spinner("spin", 20, gui::rgb(0x00ff00), window, app)).into_any();
+    });
+    const auto turn = [&] {
+      std::optional<gui::SvgPaint> icon = painted(w, "busy").icon;
+      EXPECT_TRUE(icon);
+      if (icon) {
+        EXPECT_EQ(icon->key.view(), "icons/spinner.svg");
+        EXPECT_EQ(icon->bounds.size, (gui::Size{20, 20}));
+        EXPECT_EQ(icon->color, gui::rgb(0x00ff00));
+      }
+      return icon ? icon->rotation : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(turn(), 0);
+    kit.advance(425ms);
+    w.draw();
+    EXPECT_NEAR(turn(), reduced ? 0 : std::numbers::pi_v<float>, 0.01f);
+  }
 }
 
 TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
