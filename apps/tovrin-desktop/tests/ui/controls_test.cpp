@@ -479,6 +479,52 @@ TEST(Ripple, DrawsTwoRingsBehindTheElementUnlessMotionIsReduced) {
   }
 }
 
+TEST(FocusRing, ShowsOnTheFocusedControlOnlyForKeyboardFocus) {
+  KitTest kit;
+  const gui::Rgba accent = theme::Palette::current(kit.app()).accent;
+  std::optional<std::size_t> chosen = 0;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App&) {
+        Segmented control("theme", "테마");
+        control.option("system", "시스템").option("light", "밝게").selected(chosen);
+        control.on_select([&](std::size_t i, gui::Window&, gui::App&) { chosen = i; });
+        return gui::div()
+            .flex_col()
+            .child(std::move(control))
+            .child(checkbox("agree", "동의", false))
+            .child(notice("note", "알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}))
+            .into_any();
+      },
+      {480, 400});
+  const auto ring_on = [&](const char* id) {
+    const gui::Bounds b = w.bounds(id);
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* s = std::get_if<gui::Shadows>(&p.kind);
+      if (s && !s->shadows.empty() && s->shadows[0].inset && s->shadows[0].color == accent &&
+          s->shadows[0].spread == 2 && b.contains(s->bounds.center())) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // Tab order: the track, the checkbox row, the notice body, then its close button.
+  for (const char* id : {"theme", "agree", "note-scroll", "close-note"}) {
+    SCOPED_TRACE(id);
+    w.window().focus_next();
+    w.press("f12");
+    w.window().refresh();
+    w.settle();
+    EXPECT_EQ(w.focused_id(), id);
+    EXPECT_TRUE(ring_on(id));
+  }
+  w.click("agree");   // pointer focus: no ring
+  EXPECT_EQ(w.focused_id(), "agree");
+  EXPECT_FALSE(ring_on("agree"));
+  w.click("note-scroll");
+  EXPECT_EQ(w.focused_id(), "note-scroll");
+  EXPECT_FALSE(ring_on("note-scroll"));
+}
+
 TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {
   register_actions();
   for (const auto& [name, same] : {std::pair{"ui::FocusNext", true}, std::pair{"ui::FocusPrevious", false}}) {
