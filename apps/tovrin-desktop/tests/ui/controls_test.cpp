@@ -33,6 +33,7 @@ TEST(Segmented, KeysChooseWithWrapAround) {
       {"right", {}, 0},  {"left", {}, 2},       {"space", {}, 0},      {"enter", {}, 0},
       {"space", 1, {}},  {"home", 2, 0},        {"end", 0, 2},         {"shift-right", 0, {}},
       {"cmd-end", 0, {}}, {"ctrl-left", 0, {}}, {"alt-home", 2, {}},   {"tab", 0, {}},
+      {"fn-right", 0, {}}, {"right", 5, 0},     {"left", 5, 1},        // an index past the end still moves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -352,13 +353,16 @@ TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
 struct LongNotice {
   std::string message;
   int dismissed = 0;
+  std::vector<std::string> reached_parent;
 };
 
 gui::AnyElement notice_view(LongNotice& n) {
   return gui::div()
       .id("outer")
       .flex_col()
-      .on_key_down([](const gui::KeyDownEvent&, gui::Window&, gui::App&) {})
+      .on_key_down([&n](const gui::KeyDownEvent& e, gui::Window&, gui::App&) {
+        n.reached_parent.push_back(e.keystroke.key + (e.keystroke.modifiers.shift ? "+shift" : ""));
+      })
       .child(notice("error", gui::SharedString(n.message),
                     [&n](const gui::ClickEvent&, gui::Window&, gui::App&) { ++n.dismissed; }))
       .into_any();
@@ -378,7 +382,9 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   w.press("down");
   EXPECT_EQ(scrolled(), 40);
   w.press("shift-down");   // not the notice's: left to the parents
+  w.press("a");
   EXPECT_EQ(scrolled(), 40);
+  EXPECT_EQ(n.reached_parent, (std::vector<std::string>{"down+shift", "a"}));
   w.window().refresh();    // the same text keeps the place
   w.settle();
   EXPECT_EQ(scrolled(), 40);
