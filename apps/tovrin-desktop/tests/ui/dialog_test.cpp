@@ -4,6 +4,7 @@
 #include "localization.h"
 #include "startup.h"
 #include "text_input/view.h"
+#include "ui/row.h"
 
 #include "tovrin-gui/platform_services.h"
 
@@ -311,6 +312,29 @@ TEST(Dialog, OpenDialogsAreCountedPerWindow) {
   a.window().refresh();
   a.settle();
   EXPECT_FALSE(has_open_dialog(a.window().id(), kit.app()));
+}
+
+TEST(Dialog, TheBodyKeepsTheFocusedRowInView) {
+  KitTest kit;
+  auto w = kit.open(
+      [](gui::Window&, gui::App&) {
+        Dialog dialog("list", "목록");
+        for (int i = 0; i < 20; ++i) dialog.child(row(gui::ElementId("line", i), "줄"));
+        return gui::div().size_full().child(std::move(dialog.on_close([](gui::Window&, gui::App&) {}))).into_any();
+      },
+      {800, 400});
+  // The body is shorter than its rows; Tab walks down them from the close button.
+  const gui::Bounds body = w.bounds("dialog-body");
+  ASSERT_LT(body.size.height, 20 * 32);
+  // Opening focused the panel itself, which is no tab stop: the body has not moved.
+  EXPECT_EQ(w.bounds("line-0").top(), body.top());
+  for (int i = 0; i < 15; ++i) {
+    w.window().dispatch_action(FocusNext{});
+    w.settle();
+  }
+  ASSERT_EQ(w.focused_id(), "line-13");
+  const gui::Bounds focused = w.bounds("line-13");
+  EXPECT_EQ(focused.bottom(), body.bottom() - 8);
 }
 
 }  // namespace

@@ -218,5 +218,11 @@ TEST(ScrollArea, AFocusedPanelThatIsNoTabStopMovesNothing) {
   EXPECT_EQ(w.bounds("item-0").top(), w.bounds("list").top());
 }
 
+TEST(ScrollArea, AContainerWithoutAnIdIsACallersMistake) {
+  // Debug and test builds stop on it; a release build carries on without following focus by its id.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH({ ScrollArea area(gui::div()); }, "a scroll area's container has an id");
+}
+
 }  // namespace
 }  // namespace tovrin_desktop::ui
