@@ -3,6 +3,7 @@
 #include "kit_fixture.h"
 #include "localization.h"
 #include "startup.h"
+#include "theme.h"
 #include "text_input/view.h"
 #include "ui/row.h"
 
@@ -335,6 +336,44 @@ TEST(Dialog, TheBodyKeepsTheFocusedRowInView) {
   ASSERT_EQ(w.focused_id(), "line-13");
   const gui::Bounds focused = w.bounds("line-13");
   EXPECT_EQ(focused.bottom(), body.bottom() - 8);
+}
+
+TEST(Dialog, DimsThePageAndTheSpaciousVariantDimsALightPageLess) {
+  struct Case {
+    theme::Theme chosen;
+    bool spacious;
+    gui::Rgba scrim;
+  };
+  const Case cases[] = {
+      {theme::Theme::Dark, false, theme::Palette::dark().scrim},
+      {theme::Theme::Light, false, theme::Palette::light().scrim},
+      {theme::Theme::Dark, true, theme::Palette::dark().scrim},
+      {theme::Theme::Light, true, gui::rgba(0x1A1C2059)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.chosen == theme::Theme::Dark ? "dark" : "light") << (c.spacious ? " spacious" : ""));
+    KitTest kit;
+    kit.app().app().set_global(c.chosen);
+    auto w = kit.open(
+        [&](gui::Window&, gui::App&) {
+          Dialog dialog("d", "제목");
+          dialog.cancel("c").on_close([](gui::Window&, gui::App&) {}).spacious(c.spacious);
+          return gui::div().size_full().child(std::move(dialog)).into_any();
+        },
+        {800, 600});
+    std::optional<gui::Rgba> scrim;
+    for (const auto& p : w.scene().primitives()) {
+      const auto* q = std::get_if<gui::Quad>(&p.kind);
+      if (q && q->bounds == gui::Bounds{{0, 0}, {800, 600}} && q->background.a > 0) scrim = q->background;
+    }
+    EXPECT_EQ(scrim, c.scrim);
+    // The spacious cancel button is taller and at least 90 px wide.
+    const gui::Bounds cancel = w.bounds("c");
+    EXPECT_EQ(cancel.size.height, c.spacious ? 44 : 36);
+    if (c.spacious) {
+      EXPECT_GE(cancel.size.width, 90);
+    }
+  }
 }
 
 }  // namespace
