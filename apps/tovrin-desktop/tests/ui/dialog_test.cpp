@@ -22,6 +22,15 @@ struct Page {
   int closed = 0;
 };
 
+// The owner's close listener: counts the close and stops building the dialog.
+CloseListener closing(bool& open, int& closed) {
+  return [&open, &closed](gui::Window& w, gui::App&) {
+    ++closed;
+    open = false;
+    w.refresh();
+  };
+}
+
 gui::AnyElement page(Page& p, gui::Window& window, gui::App& app) {
   gui::Div root = gui::div();
   root.flex_col().size_full().child(Button("open", "열기").on_click([&p](const gui::ClickEvent&, gui::Window& w, gui::App&) {
@@ -37,11 +46,7 @@ gui::AnyElement page(Page& p, gui::Window& window, gui::App& app) {
                          p.open = false;
                          w.refresh();
                        }))
-                   .on_close([&p](gui::Window& w, gui::App&) {
-                     ++p.closed;
-                     p.open = false;
-                     w.refresh();
-                   }));
+                   .on_close(closing(p.open, p.closed)));
   }
   (void)window;
   (void)app;
@@ -206,11 +211,7 @@ TEST(Dialog, TitleAndDescriptionCanBeSelectedAndCopied) {
   for (const char* id : {"dialog-title", "dialog-description"}) {
     const gui::Bounds text = w.bounds(id);
     const gui::Point from{text.left() + 0.5f, text.center().y}, to{text.right() + 100, text.center().y};
-    w.window().dispatch(gui::MouseMoveEvent{from, std::nullopt, {}});
-    w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, from, {}, 1, false});
-    w.window().dispatch(gui::MouseMoveEvent{to, gui::MouseButton::Left, {}});
-    w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, to, {}, 1});
-    w.settle();
+    KitTest::drag(w, from, to);
     w.press("cmd-c");
     // Each is a text of its own: the drag over one never takes the other.
     EXPECT_EQ(kit.app().clipboard_text(), std::string(id) == "dialog-title" ? "워크트리를 삭제할까요?" : "되돌릴 수 없습니다.");
@@ -248,11 +249,7 @@ gui::AnyElement form_page(FormPage& p, gui::App& app) {
                          p.open = false;
                          w.refresh();
                        }))
-                   .on_close([&p](gui::Window& w, gui::App&) {
-                     ++p.closed;
-                     p.open = false;
-                     w.refresh();
-                   }));
+                   .on_close(closing(p.open, p.closed)));
   }
   return root.into_any();
 }
