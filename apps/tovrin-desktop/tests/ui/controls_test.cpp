@@ -7,7 +7,9 @@
 #include "kit_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ TEST(Segmented, KeysChooseWithWrapAround) {
       {"right", {}, 0},  {"left", {}, 2},       {"space", {}, 0},      {"enter", {}, 0},
       {"space", 1, {}},  {"home", 2, 0},        {"end", 0, 2},         {"shift-right", 0, {}},
       {"cmd-end", 0, {}}, {"ctrl-left", 0, {}}, {"alt-home", 2, {}},   {"tab", 0, {}},
+      {"fn-right", 0, {}}, {"right", 5, 0},     {"left", 5, 1},        // an index past the end still moves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -75,6 +78,73 @@ TEST(Segmented, ClicksAndKeysReachTheListenerOnlyForANewChoice) {
   EXPECT_EQ(w.bounds("dark").size.width, 28);
 }
 
+// What the scene paints inside an element: its own quad, and the colours of text and icons in it.
+struct Painted {
+  std::optional<gui::Quad> quad;
+  std::optional<gui::Rgba> text;
+  std::optional<float> text_width;
+  std::optional<gui::SvgPaint> icon;
+  std::vector<gui::Quad> inner;   // quads inside the element, its own excluded
+};
+
+Painted painted(const gui::test::TestWindow& w, const gui::ElementId& id) {
+  const gui::Bounds b = w.bounds(id);
+  const auto inside = [&](gui::Bounds inner) {
+    return inner.left() >= b.left() && inner.right() <= b.right() + 0.01f && inner.top() >= b.top() &&
+           inner.bottom() <= b.bottom() + 0.01f;
+  };
+  Painted out;
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == b) out.quad = *quad;
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds != b && inside(quad->bounds)) {
+      out.inner.push_back(*quad);
+    }
+    if (const auto* line = std::get_if<gui::TextLine>(&p.kind); line && inside({line->origin, {1, 1}})) {
+      out.text = line->color;
+      out.text_width = line->line.width();
+    }
+    if (const auto* svg = std::get_if<gui::SvgPaint>(&p.kind); svg && inside(svg->bounds)) out.icon = *svg;
+  }
+  return out;
+}
+
+TEST(Segmented, OptionsShowTheirStateInThePalettesColours) {
+  for (const bool listening : {true, false}) {
+    SCOPED_TRACE(listening);
+    KitTest kit;
+    const theme::Palette p = theme::Palette::current(kit.app());
+    Choice c;
+    c.listening = listening;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return choice_view(c); });
+    const Painted chosen = painted(w, "light");
+    ASSERT_TRUE(chosen.quad);
+    EXPECT_EQ(chosen.quad->background, p.surface);
+    EXPECT_EQ(chosen.quad->border_color, p.border);
+    EXPECT_EQ(chosen.quad->border_widths.left, 1);
+    EXPECT_EQ(chosen.quad->corner_radii.top_left, 6);
+    EXPECT_EQ(chosen.text, p.text);
+    const Painted other = painted(w, "system");
+    ASSERT_TRUE(other.quad);
+    EXPECT_EQ(other.quad->background.a, 0);
+    EXPECT_EQ(other.quad->border_color, p.control);   // the track's own colour: no visible border
+    EXPECT_EQ(other.text, listening ? p.text_muted : p.text_disabled);
+    const Painted icon = painted(w, "dark");
+    ASSERT_TRUE(icon.icon);
+    EXPECT_EQ(icon.icon->bounds.size, (gui::Size{16, 16}));
+    EXPECT_EQ(icon.icon->color, p.text_subtle);
+    // A text option keeps 11 px on each side of its label inside its 1 px border.
+    ASSERT_TRUE(other.text_width);
+    EXPECT_NEAR(w.bounds("system").size.width, *other.text_width + 2 * 11 + 2, 0.01f);
+    if (listening) {
+      w.hover("system");
+      EXPECT_EQ(painted(w, "system").text, p.text);
+      w.hover("light");   // the chosen option has no hover look
+      EXPECT_EQ(painted(w, "light").text, p.text);
+      EXPECT_EQ(painted(w, "system").text, p.text_muted);
+    }
+  }
+}
+
 TEST(Segmented, WithoutAListenerItIsDisplayOnly) {
   KitTest kit;
   Choice c;
@@ -93,11 +163,15 @@ TEST(Segmented, EqualWidthSharesTheWidth) {
     return gui::div()
         .flex_col()
         .child(Segmented("mode", "모드").option("a", "가").option("b", "나나나나").equal_width(200))
+        .child(Segmented("cut", "자르기").option("short", "가").option("long", "아주 긴 이름표가 붙은 선택지").equal_width(120))
         .into_any();
   });
   EXPECT_EQ(w.bounds("mode").size.width, 200);
   EXPECT_EQ(w.bounds("mode").size.height, 32);
   EXPECT_FLOAT_EQ(w.bounds("a").size.width, w.bounds("b").size.width);
+  // A long label is cut instead of widening its option.
+  EXPECT_FLOAT_EQ(w.bounds("short").size.width, w.bounds("long").size.width);
+  EXPECT_TRUE(w.text("long").ends_with("…"));
 }
 
 TEST(Checkbox, EnabledTakesClicksAndTabDisabledNeither) {
@@ -132,6 +206,33 @@ TEST(Checkbox, EnabledTakesClicksAndTabDisabledNeither) {
   // The switch row takes the full width, its label first.
   EXPECT_EQ(w.text("switch"), "자동 가져오기");
   EXPECT_GT(w.bounds("switch").size.width, w.bounds("on").size.width);
+}
+
+TEST(Checkbox, TheBoxGrowsWithTheLargeLookAndChecksWithTheStrongColour) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .child(checkbox("plain", "보통", false))
+        .child(checkbox("big", "크게", true).large())
+        .into_any();
+  });
+  const auto box_of = [&](const char* id) -> std::optional<gui::Quad> {
+    for (const gui::Quad& q : painted(w, id).inner) {
+      if (q.corner_radii.top_left == 4) return q;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(box_of("plain"));
+  EXPECT_EQ(box_of("plain")->bounds.size, (gui::Size{16, 16}));
+  EXPECT_EQ(box_of("plain")->background, p.surface);
+  EXPECT_EQ(box_of("plain")->border_color, p.border);
+  ASSERT_TRUE(box_of("big"));
+  EXPECT_EQ(box_of("big")->bounds.size, (gui::Size{18, 18}));
+  EXPECT_EQ(box_of("big")->background, p.strong);
+  ASSERT_TRUE(painted(w, "big").icon);
+  EXPECT_EQ(painted(w, "big").icon->color, p.on_strong);
 }
 
 TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
@@ -170,6 +271,69 @@ TEST(Badge, StopsAtItsMaximumWidth) {
   EXPECT_EQ(status_color(Status::RedDot, true), gui::rgb(0xf5544a));
 }
 
+TEST(Badge, SizesToneColoursAndCallerStyles) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .items_start()
+        .child(gui::div().id("small").child(badge("v1.2.0", BadgeTone::Amber).size(1).icon(Icon::Check)))
+        .child(gui::div().id("tiny").child(badge("+2", BadgeTone::Neutral).size(2).icon(Icon::Check)))
+        .child(gui::div().id("recoloured").child(badge("main", BadgeTone::Blue).text_color(gui::rgb(0xff0000))))
+        .child(status_dot("filled", Status::RedDot, "실패", theme::Palette::dark(), true, 10))
+        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), true, 10))
+        .into_any();
+  });
+  const bool dark = is_dark(theme::Palette::current(kit.app()));
+  const Painted small = painted(w, "small");
+  ASSERT_TRUE(small.icon);
+  EXPECT_EQ(small.icon->bounds.size, (gui::Size{11, 11}));
+  EXPECT_EQ(small.icon->color, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(small.text, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(w.bounds("small").size.height, 20);   // every size keeps the 1.25 rem pill
+  ASSERT_TRUE(painted(w, "tiny").icon);
+  EXPECT_EQ(painted(w, "tiny").icon->bounds.size, (gui::Size{10, 10}));
+  // The caller's colour wins over the tone's; the background stays the tone's.
+  EXPECT_EQ(painted(w, "recoloured").text, gui::rgb(0xff0000));
+  ASSERT_TRUE(painted(w, "recoloured").quad);   // the wrapper is exactly the pill's size
+  EXPECT_EQ(painted(w, "recoloured").quad->background, badge_colors(BadgeTone::Blue, dark).background);
+
+  const Painted filled = painted(w, "filled");
+  ASSERT_TRUE(filled.quad);
+  EXPECT_EQ(filled.quad->background, gui::rgb(0xf5544a));
+  const Painted ring = painted(w, "ring");
+  ASSERT_TRUE(ring.quad);
+  EXPECT_EQ(ring.quad->background.a, 0);
+  EXPECT_EQ(ring.quad->border_widths.top, 1.5f);
+  EXPECT_EQ(ring.quad->border_color, gui::rgb(0x5b606a));
+  EXPECT_EQ(w.bounds("ring").size, (gui::Size{10, 10}));
+}
+
+TEST(Spinner, TurnsOncePer850MsUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    KitTest kit;
+    kit.app().app().set_reduce_motion(reduced);
+    auto w = kit.open([](gui::Window& window, gui::App& app) {
+      return gui::div().id("busy").flex_row().child(spinner("spin", 20, gui::rgb(0x00ff00), window, app)).into_any();
+    });
+    const auto turn = [&] {
+      std::optional<gui::SvgPaint> icon = painted(w, "busy").icon;
+      EXPECT_TRUE(icon);
+      if (icon) {
+        EXPECT_EQ(icon->key.view(), "icons/spinner.svg");
+        EXPECT_EQ(icon->bounds.size, (gui::Size{20, 20}));
+        EXPECT_EQ(icon->color, gui::rgb(0x00ff00));
+      }
+      return icon ? icon->rotation : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(turn(), 0);
+    kit.advance(425ms);
+    w.draw();
+    EXPECT_NEAR(turn(), reduced ? 0 : std::numbers::pi_v<float>, 0.01f);
+  }
+}
+
 TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
   std::string long_line;
   for (int i = 0; i < 81; ++i) long_line += "가";
@@ -189,13 +353,16 @@ TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
 struct LongNotice {
   std::string message;
   int dismissed = 0;
+  std::vector<std::string> reached_parent;
 };
 
 gui::AnyElement notice_view(LongNotice& n) {
   return gui::div()
       .id("outer")
       .flex_col()
-      .on_key_down([](const gui::KeyDownEvent&, gui::Window&, gui::App&) {})
+      .on_key_down([&n](const gui::KeyDownEvent& e, gui::Window&, gui::App&) {
+        n.reached_parent.push_back(e.keystroke.key + (e.keystroke.modifiers.shift ? "+shift" : ""));
+      })
       .child(notice("error", gui::SharedString(n.message),
                     [&n](const gui::ClickEvent&, gui::Window&, gui::App&) { ++n.dismissed; }))
       .into_any();
@@ -215,7 +382,9 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   w.press("down");
   EXPECT_EQ(scrolled(), 40);
   w.press("shift-down");   // not the notice's: left to the parents
+  w.press("a");
   EXPECT_EQ(scrolled(), 40);
+  EXPECT_EQ(n.reached_parent, (std::vector<std::string>{"down+shift", "a"}));
   w.window().refresh();    // the same text keeps the place
   w.settle();
   EXPECT_EQ(scrolled(), 40);
@@ -254,6 +423,122 @@ TEST(ScrollByKey, MovesWithinTheContent) {
   EXPECT_FALSE(press("shift-down"));
   EXPECT_FALSE(press("tab"));
   EXPECT_EQ(handle.offset().y, 0);
+}
+
+TEST(Ripple, RingsGrowFromTheBoxAndFade) {
+  struct Case {
+    float phase, inset, across, alpha;
+  };
+  const Case cases[] = {
+      {0, 0, 8, 0.5f},              // exactly the box, at half the colour's alpha
+      {0.5f, -4.5f, 17, 0.25f},     // scale 1 + 1.5 × 0.75 = 2.125
+      {1, -6, 20, 0},               // 2.5 times the box, faded out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    const RippleRing ring = ripple_ring(c.phase, 8);
+    EXPECT_FLOAT_EQ(ring.inset, c.inset);
+    EXPECT_FLOAT_EQ(ring.across, c.across);
+    EXPECT_FLOAT_EQ(ring.alpha, c.alpha);
+  }
+}
+
+TEST(Ripple, DrawsTwoRingsBehindTheElementUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    KitTest kit;
+    kit.app().app().set_reduce_motion(reduced);
+    const gui::Rgba green = gui::rgb(0x22b27f);
+    auto w = kit.open([&](gui::Window& window, gui::App& app) {
+      return gui::div()
+          .flex_row()
+          .child(gui::div().id("mark").child(
+              rippling("ripple", gui::div().id("dot").size(gui::px(8)).bg(green).into_any(), green, 16, window, app)))
+          .into_any();
+    });
+    EXPECT_EQ(w.bounds("mark").size, (gui::Size{16, 16}));
+    std::vector<gui::Quad> rings;
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (quad && quad->corner_radii.top_left > 100) rings.push_back(*quad);
+    }
+    if (reduced) {
+      EXPECT_TRUE(rings.empty());
+      continue;
+    }
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0].bounds, w.bounds("mark"));   // phase 0: the box itself
+    EXPECT_FLOAT_EQ(rings[0].background.a, 0.5f);
+    EXPECT_FLOAT_EQ(rings[1].bounds.size.width, 34);   // phase 0.5
+    EXPECT_FLOAT_EQ(rings[1].background.a, 0.25f);
+    kit.advance(450ms);   // a quarter of the 1.8 s period
+    w.draw();
+    rings.clear();
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (quad && quad->corner_radii.top_left > 100) rings.push_back(*quad);
+    }
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_NEAR(rings[0].bounds.size.width, ripple_ring(0.25f, 16).across, 0.01f);
+    // The element is drawn over the rings.
+    EXPECT_EQ(w.bounds("dot").size, (gui::Size{8, 8}));
+  }
+}
+
+TEST(FocusRing, ShowsOnTheFocusedControlOnlyForKeyboardFocus) {
+  KitTest kit;
+  const gui::Rgba accent = theme::Palette::current(kit.app()).accent;
+  std::optional<std::size_t> chosen = 0;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App&) {
+        Segmented control("theme", "테마");
+        control.option("system", "시스템").option("light", "밝게").selected(chosen);
+        control.on_select([&](std::size_t i, gui::Window&, gui::App&) { chosen = i; });
+        return gui::div()
+            .flex_col()
+            .child(std::move(control))
+            .child(checkbox("agree", "동의", false))
+            .child(notice("note", "알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}))
+            .into_any();
+      },
+      {480, 400});
+  const auto ring_on = [&](const char* id) {
+    const gui::Bounds b = w.bounds(id);
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* s = std::get_if<gui::Shadows>(&p.kind);
+      if (s && !s->shadows.empty() && s->shadows[0].inset && s->shadows[0].color == accent &&
+          s->shadows[0].spread == 2 && b.contains(s->bounds.center())) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // Tab order: the track, the checkbox row, the notice body, then its close button.
+  for (const char* id : {"theme", "agree", "note-scroll", "close-note"}) {
+    SCOPED_TRACE(id);
+    w.window().focus_next();
+    w.press("f12");
+    w.window().refresh();
+    w.settle();
+    EXPECT_EQ(w.focused_id(), id);
+    EXPECT_TRUE(ring_on(id));
+  }
+  w.click("agree");   // pointer focus: no ring
+  EXPECT_EQ(w.focused_id(), "agree");
+  EXPECT_FALSE(ring_on("agree"));
+  w.click("note-scroll");
+  EXPECT_EQ(w.focused_id(), "note-scroll");
+  EXPECT_FALSE(ring_on("note-scroll"));
+}
+
+TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {
+  register_actions();
+  for (const auto& [name, same] : {std::pair{"ui::FocusNext", true}, std::pair{"ui::FocusPrevious", false}}) {
+    SCOPED_TRACE(name);
+    auto built = gui::ActionRegistry::global().build(name, nlohmann::json{{"ignored", 1}});
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ((*built)->partial_eq(FocusNext{}), same);
+  }
 }
 
 TEST(Hover, FadesAndRestartsFromTheFarEnd) {
