@@ -2,6 +2,7 @@
 
 #include "localization.h"
 #include "ui/focus_scroll.h"
+#include "ui/selection.h"
 #include "ui/style.h"
 
 #include "tovrin-gui/div.h"
@@ -88,7 +89,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
     Button button(*cancel_, gui::SharedString(localization::tr(app, "취소")));
     button.kind(spacious_ ? ButtonKind::Weak : ButtonKind::Ghost).size(ButtonSize::Large);
     if (spacious_) {
-      button.min_w(gui::px(90)).h(rem(44)).rounded(rem(10)).text_size(rem(15)).font_weight(700);
+      button.min_w(rem(90)).h(rem(44)).rounded(rem(10)).text_size(rem(15)).font_weight(700);
     }
     button.on_click([close = on_close_](const gui::ClickEvent&, gui::Window& w, gui::App& a) { (*close)(w, a); });
     cancel = std::move(button);
@@ -100,7 +101,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
                                                                .text_size(rem(spacious_ ? 22 : 20))
                                                                .line_height(rem(spacious_ ? 40 : 27))
                                                                .font_weight(700)
-                                                               .child(title_));
+                                                               .child(selectable_text(title_)));
   if (description_) {
     title_block.child(gui::div()
                           .id("dialog-description")
@@ -108,7 +109,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
                           .text_color(palette.text_muted)
                           .text_size(rem(confirm_ ? 14 : 12))
                           .line_height(rem(confirm_ ? 20 : 17))
-                          .child(*description_));
+                          .child(selectable_text(*description_)));
   }
   gui::Div header = gui::div();
   header.flex_row()
@@ -148,7 +149,8 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
       .child(std::move(header));
   if (on_close_) {
     panel.on_key_down([close = on_close_](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
-      if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+      const gui::Modifiers& m = e.keystroke.modifiers;
+      if (e.keystroke.key != "escape" || m.control || m.alt || m.platform) return;
       w.stop_propagation();
       (*close)(w, a);
     });
@@ -190,9 +192,6 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
   const bool light_spacious = spacious_ && palette.surface.r >= 0.5f;
   gui::Div layer = gui::div();
   layer.id(id_.with_suffix("-layer"))
-      .absolute()
-      .top(gui::px(0))
-      .left(gui::px(0))
       .w(gui::px(viewport.width))
       .h(gui::px(viewport.height))
       .flex_col()
@@ -203,7 +202,13 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
       .bg(light_spacious ? gui::rgba(0x1A1C2059) : palette.scrim)
       .child(std::move(panel));
-  return gui::div().absolute().top(gui::px(0)).left(gui::px(0)).child(gui::deferred(std::move(layer)).priority(10)).into_any();
+  // Anchored at the window's origin, so the layer covers the window wherever the owner builds the dialog.
+  return gui::div()
+      .absolute()
+      .top(gui::px(0))
+      .left(gui::px(0))
+      .child(gui::deferred(gui::anchored().position({0, 0}).child(std::move(layer))).priority(10))
+      .into_any();
 }
 
 }  // namespace tovrin_desktop::ui
