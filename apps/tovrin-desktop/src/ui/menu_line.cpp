@@ -73,7 +73,8 @@ gui::Div text_column(const MenuItem& item, const LineFacts& f) {
   gui::Div label = gui::div();
   label.truncate().child(item.label);
   if (item.kind == Kind::Link) {
-    label.text_right().text_size(rem_px(11)).line_height(rem_px(16)).font_weight(500);
+    // The text box takes its content's width, so the label box pushes it to the end.
+    label.flex_row().justify_end().text_right().text_size(rem_px(11)).line_height(rem_px(16)).font_weight(500);
   } else if (f.styled || two_line) {
     label.text_size(rem_px(13)).line_height(rem_px(19)).font_weight(two_line ? 600 : 400);
   } else {

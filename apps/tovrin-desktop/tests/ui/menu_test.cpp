@@ -157,6 +157,33 @@ TEST(Select, ClickOpensKeysChooseEscapeCloses) {
   EXPECT_FALSE(w.exists(root_panel));
 }
 
+TEST(Select, TriggerShowsTheChosenOptionOrTheLabel) {
+  struct Case {
+    std::optional<std::size_t> selected;
+    const char* shown;
+    std::vector<bool> checked;
+  };
+  const Case cases[] = {{std::nullopt, "모델", {false, false, false}},
+                        {2, "Haiku", {false, false, true}},
+                        {5, "모델", {false, false, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    KitTest kit;
+    Form f;
+    f.chosen = c.selected;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return form(f); }, {480, 400});
+    EXPECT_EQ(w.text("model"), c.shown);
+    EXPECT_EQ(w.a11y("model").properties.label, "모델");
+    w.click("model");
+    std::vector<bool> checked;
+    for (const char* id : {"opus", "sonnet", "haiku"}) {
+      EXPECT_EQ(w.a11y(id).properties.role, gui::Role::RadioMenuItem);
+      checked.push_back(w.a11y(id).properties.toggled.value_or(false));
+    }
+    EXPECT_EQ(checked, c.checked);
+  }
+}
+
 TEST(Select, HomeEndAndTabMoveTheHighlight) {
   struct Case {
     const char* keys;
@@ -326,6 +353,75 @@ TEST(MenuSubmenu, PointerHoverOpensReplacesAndKeepsSubmenus) {
   EXPECT_TRUE(w.exists(sub_panel));
   EXPECT_EQ(picks.chosen, std::vector<std::string>{"files"});
   w.click_at({890, 470});    // outside every panel
+  w.settle();
+  EXPECT_FALSE(w.exists(root_panel));
+}
+
+TEST(MenuButton, PressingItLeavesTheFocusWhereItWas) {
+  KitTest kit;
+  Picks picks;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return gui::div().flex_row().child(Button("other", "다른 버튼")).child(file_menu_button(picks)).into_any();
+  });
+  w.click("other");
+  ASSERT_EQ(w.focused_id(), "other");
+  w.click("files");
+  ASSERT_TRUE(w.exists(root_panel));
+  EXPECT_EQ(w.focused_id(), "menu-0");
+  w.press("escape");
+  EXPECT_EQ(w.focused_id(), "other");   // the focus comes back to where it was before the menu opened
+}
+
+TEST(MenuButton, DownOpensOnlyWithoutModifiersAndUnansweredKeysPassOn) {
+  struct Case {
+    const char* keys;
+    bool open;
+    std::vector<std::string> passed;   // keys that reached the handler around the button
+  };
+  const std::vector<Case> cases = {
+      {"shift-down", false, {"down"}},
+      {"down", true, {}},
+      {"down left", true, {"left"}},        // Left on the root level is not the menu's
+      {"down cmd-down", true, {"down"}},    // keys with Command are left alone
+      {"down right", true, {}},             // answered even when it changes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    KitTest kit;
+    Picks picks;
+    std::vector<std::string> passed;
+    auto w = kit.open([&](gui::Window&, gui::App&) {
+      return gui::div()
+          .id("outer")
+          .flex_col()
+          .on_key_down([&](const gui::KeyDownEvent& e, gui::Window&, gui::App&) { passed.push_back(e.keystroke.key); })
+          .child(file_menu_button(picks))
+          .into_any();
+    });
+    w.window().focus_next();
+    w.settle();
+    w.press(c.keys);
+    EXPECT_EQ(w.exists(root_panel), c.open);
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
+TEST(MenuButton, OpenRequestTogglesTheMenuAfterTheFrame) {
+  KitTest kit;
+  Picks picks;
+  bool request = false;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    MenuButton button(Button("files", "파일"), "files", "파일 작업", [&picks](gui::Window&, gui::App&) { return file_menu(picks); });
+    button.open_request(std::exchange(request, false));
+    return gui::div().flex_col().items_start().child(std::move(button)).into_any();
+  });
+  EXPECT_FALSE(w.exists(root_panel));
+  request = true;
+  w.window().refresh();
+  w.settle();
+  EXPECT_TRUE(w.exists(root_panel));
+  request = true;
+  w.window().refresh();
   w.settle();
   EXPECT_FALSE(w.exists(root_panel));
 }
@@ -564,6 +660,10 @@ TEST(MenuSearch, TypingIntoTheFieldFiltersAndEnterChooses) {
   w.click("branch");
   ASSERT_TRUE(w.exists(root_panel));
   EXPECT_TRUE(ends_with(w.focused_id(), "-input"));   // the field has the focus
+  const gui::A11yProperties& field = w.a11y(gui::ElementId(w.focused_id())).properties;
+  EXPECT_EQ(field.role, gui::Role::TextInput);
+  EXPECT_EQ(field.label, "브랜치 검색");
+  EXPECT_EQ(field.placeholder, "브랜치 검색");
   EXPECT_FALSE(w.a11y("main").properties.active_descendant);   // a searching menu opens without highlight
   w.type("DE");
   EXPECT_TRUE(w.exists("develop"));
