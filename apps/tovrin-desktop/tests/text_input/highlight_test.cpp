@@ -15,6 +15,13 @@ namespace diff_view = workspace::diff_view;
 // highlighting always has a new address.
 const void* cache_identity(const TextInput& input) { return input.highlight->cache->lines.data(); }
 
+// An editor input showing `text` of the file at `path`.
+TextInput editor(std::string_view text, std::string path) {
+  TextInput input("", text);
+  input.highlight = CodeHighlight{.path = std::move(path)};
+  return input;
+}
+
 TEST(CodeHighlight, InputsWithoutHighlightGetNoSpans) {
   TextInput input("", "int x;\nint y;");
   const auto rows = visible_syntax_spans(input, false, 0, 3);
@@ -23,8 +30,7 @@ TEST(CodeHighlight, InputsWithoutHighlightGetNoSpans) {
 }
 
 TEST(CodeHighlight, KeepsTheCacheUntilTextOrThemeChanges) {
-  TextInput input("", "int x;\nchar y;");
-  input.highlight = CodeHighlight{.path = "src/main.cc"};
+  TextInput input = editor("int x;\nchar y;", "src/main.cc");
 
   const auto first = visible_syntax_spans(input, false, 0, 2);
   ASSERT_TRUE(input.highlight->cache.has_value());
@@ -64,8 +70,7 @@ TEST(CodeHighlight, KeepsTheCacheUntilTextOrThemeChanges) {
 }
 
 TEST(CodeHighlight, GivesTheRowsFromTheFirstVisibleOne) {
-  TextInput input("", "a = 1\nb = 'x'\n");
-  input.highlight = CodeHighlight{.path = "tool.py"};
+  TextInput input = editor("a = 1\nb = 'x'\n", "tool.py");
   const auto rows = visible_syntax_spans(input, false, 1, 3);
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_FALSE(rows[0].empty());
@@ -75,11 +80,8 @@ TEST(CodeHighlight, GivesTheRowsFromTheFirstVisibleOne) {
 }
 
 TEST(CodeHighlight, UnknownFilesShowPlainText) {
-  TextInput input("", "int x;");
-  input.highlight = CodeHighlight{.path = "LICENSE"};
-  const auto rows = visible_syntax_spans(input, false, 0, 1);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(rows[0].empty());
+  TextInput input = editor("int x;", "LICENSE");
+  EXPECT_TRUE(visible_syntax_spans(input, false, 0, 1).at(0).empty());
   ASSERT_TRUE(input.highlight->cache.has_value());  // no syntax is remembered too
   EXPECT_TRUE(input.highlight->cache->lines.empty());
 }

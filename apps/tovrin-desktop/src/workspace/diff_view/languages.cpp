@@ -18,6 +18,7 @@ constexpr Words sql_comments[] = {"--"};
 constexpr BlockComment c_block[] = {{"/*", "*/"}};
 constexpr BlockComment rust_block[] = {{"/*", "*/", true}};
 constexpr BlockComment markup_block[] = {{"<!--", "-->"}};
+constexpr BlockComment cmake_block[] = {{"#[[", "]]"}};
 constexpr StringRule c_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\', false, true}};
 constexpr StringRule js_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\'}, {"`", "`", '\\', true}};
 constexpr StringRule go_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\', false, true}, {"`", "`", 0, true}};
@@ -107,6 +108,11 @@ constexpr Words shell_keywords[] = {
 constexpr Words make_keywords[] = {"ifeq", "ifneq", "ifdef", "ifndef", "else", "endif", "include", "-include",
                                    "sinclude", "define", "endef", "export", "unexport", "override", "vpath"};
 
+constexpr Words cmake_keywords[] = {"if", "elseif", "else", "endif", "foreach", "endforeach", "while", "endwhile",
+                                    "function", "endfunction", "macro", "endmacro", "block", "endblock", "return",
+                                    "break", "continue"};
+constexpr Words cmake_constants[] = {"on", "off", "true", "false", "yes", "no"};
+
 constexpr Words sql_keywords[] = {
     "add", "all", "alter", "and", "as", "asc", "begin", "between", "by", "case", "check", "column", "commit",
     "constraint", "create", "cross", "database", "default", "delete", "desc", "distinct", "drop", "else", "end",
@@ -142,6 +148,7 @@ constexpr Words markdown_names[] = {"md", "markdown", "mdown", "mkd", "mkdn"};
 constexpr Words shell_names[] = {"sh", "bash", "zsh", "ksh", "ebuild", "eclass", "pkgbuild", ".bashrc",
                                  ".bash_profile", ".bash_login", ".bash_logout", ".bash_aliases", ".profile",
                                  ".zshrc", ".zprofile", ".zshenv"};
+constexpr Words cmake_names[] = {"cmake", "cmakelists.txt"};
 constexpr Words make_names[] = {"make", "mk", "mak", "makefile", "gnumakefile"};
 constexpr Words sql_names[] = {"sql", "ddl", "dml"};
 constexpr Words diff_names[] = {"diff", "patch"};
@@ -183,6 +190,9 @@ constexpr SyntaxRules rules_table[] = {
     {.name = "Makefile", .extensions = make_names, .line_comments = hash_comments, .strings = make_strings,
      .keywords = make_keywords, .word_chars = "-", .comment_at_word_start = true, .sigil = '$',
      .keys = KeyRule::MakeTarget},
+    {.name = "CMake", .extensions = cmake_names, .line_comments = hash_comments, .block_comments = cmake_block,
+     .strings = shell_strings, .keywords = cmake_keywords, .constants = cmake_constants, .ignore_case = true,
+     .sigil = '$'},
     {.name = "SQL", .extensions = sql_names, .line_comments = sql_comments, .block_comments = c_block,
      .strings = sql_strings, .keywords = sql_keywords, .types = sql_types, .constants = sql_constants,
      .ignore_case = true},

@@ -199,17 +199,18 @@ class LineLexer {
       emit(end, TokenClass::Plain);
       return;
     }
-    for (std::string_view prefix : rules_.line_comments) {
-      if (at(pos_, prefix) && (!rules_.comment_at_word_start || pos_ == 0 || is_space(line_[pos_ - 1]))) {
-        emit(line_.size(), TokenClass::Comment);
-        return;
-      }
-    }
+    // Block comments first: CMake's "#[[" also begins with its line comment's "#".
     for (std::size_t index = 0; index < rules_.block_comments.size(); ++index) {
       const BlockComment& comment = rules_.block_comments[index];
       if (at(pos_, comment.open)) {
         emit(pos_ + comment.open.size(), TokenClass::Comment);
         state_ = {BlockCommentMode, static_cast<std::uint8_t>(index), 1, state_.braces};
+        return;
+      }
+    }
+    for (std::string_view prefix : rules_.line_comments) {
+      if (at(pos_, prefix) && (!rules_.comment_at_word_start || pos_ == 0 || is_space(line_[pos_ - 1]))) {
+        emit(line_.size(), TokenClass::Comment);
         return;
       }
     }
