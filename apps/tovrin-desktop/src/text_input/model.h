@@ -4,6 +4,8 @@
 // chips, with the edits that keep them consistent. Every position is a byte offset on a character
 // boundary; the UTF-16 offsets of the input method are converted at the edge.
 
+#include "text_input/highlight.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -117,6 +119,7 @@ class TextInput {
   bool filled = false;
   unsigned variant = 0;
   bool just_composed = false;
+  std::optional<CodeHighlight> highlight = std::nullopt;  // the editor's syntax colours
   void set_rows(std::size_t n) { rows = n < 2 ? 2 : n; }
 
   // Scrolling of a multi-row field: paint sets these, the wheel moves `first_row`.
