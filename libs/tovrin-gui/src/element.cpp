@@ -4,6 +4,7 @@
 #include "tovrin-gui/window.h"
 
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -90,21 +91,45 @@ void AnyElement::paint(Window& window, App& app) {
   }
 }
 
+namespace {
+
+// Views nest while a frame is built on the UI thread; the innermost is the last.
+std::vector<EntityId>& view_stack() {
+  static std::vector<EntityId> stack;
+  return stack;
+}
+
+struct InView {
+  explicit InView(EntityId id) { view_stack().push_back(id); }
+  ~InView() { view_stack().pop_back(); }
+  InView(const InView&) = delete;
+  InView& operator=(const InView&) = delete;
+};
+
+}  // namespace
+
+EntityId current_view() { return view_stack().empty() ? 0 : view_stack().back(); }
+
 namespace detail {
 
 LayoutId ViewElementBase::request_layout(Window& window, App& app) {
+  const InView in(entity_);
   window.record_entity_use(entity_);
   child_ = render_view(window, app);
   return child_.request_layout(window, app);
 }
 void ViewElementBase::prepaint(Bounds, Window& window, App& app) {
+  const InView in(entity_);
   // The child's layout origin is relative to the view's parent: the view adds no box of its own.
   window.push_parent_origin(window.parent_origin() - Point{window.layout_of(child_.layout_id()).origin.x,
                                                            window.layout_of(child_.layout_id()).origin.y});
   child_.prepaint(window, app);
   window.pop_parent_origin();
 }
-void ViewElementBase::paint(Bounds, Window& window, App& app) { child_.paint(window, app); }
+void ViewElementBase::paint(Bounds, Window& window, App& app) {
+  const InView in(entity_);
+  child_.paint(window, app);
+}
 
 LayoutId ComponentElementBase::request_layout(Window& window, App& app) {
   child_ = render_component(window, app);

@@ -2,6 +2,7 @@
 
 #include "localization.h"
 #include "ui/focus_scroll.h"
+#include "ui/selection.h"
 #include "ui/style.h"
 
 #include "tovrin-gui/div.h"
@@ -88,7 +89,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
     Button button(*cancel_, gui::SharedString(localization::tr(app, "취소")));
     button.kind(spacious_ ? ButtonKind::Weak : ButtonKind::Ghost).size(ButtonSize::Large);
     if (spacious_) {
-      button.min_w(gui::px(90)).h(rem(44)).rounded(rem(10)).text_size(rem(15)).font_weight(700);
+      button.min_w(rem(90)).h(rem(44)).rounded(rem(10)).text_size(rem(15)).font_weight(700);
     }
     button.on_click([close = on_close_](const gui::ClickEvent&, gui::Window& w, gui::App& a) { (*close)(w, a); });
     cancel = std::move(button);
@@ -100,7 +101,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
                                                                .text_size(rem(spacious_ ? 22 : 20))
                                                                .line_height(rem(spacious_ ? 40 : 27))
                                                                .font_weight(700)
-                                                               .child(title_));
+                                                               .child(selectable_text(title_)));
   if (description_) {
     title_block.child(gui::div()
                           .id("dialog-description")
@@ -108,7 +109,7 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
                           .text_color(palette.text_muted)
                           .text_size(rem(confirm_ ? 14 : 12))
                           .line_height(rem(confirm_ ? 20 : 17))
-                          .child(*description_));
+                          .child(selectable_text(*description_)));
   }
   gui::Div header = gui::div();
   header.flex_row()
@@ -148,7 +149,8 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
       .child(std::move(header));
   if (on_close_) {
     panel.on_key_down([close = on_close_](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
-      if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+      const gui::Modifiers& m = e.keystroke.modifiers;
+      if (e.keystroke.key != "escape" || m.control || m.alt || m.platform) return;
       w.stop_propagation();
       (*close)(w, a);
     });

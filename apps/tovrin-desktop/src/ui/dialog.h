@@ -92,6 +92,16 @@ class Dialog {
     children_.push_back(gui::into_any_element(std::forward<C>(element)));
     return *this;
   }
+  // Appends each element; an optional element only when there is one.
+  template <class C>
+  Dialog& children(std::optional<C> element) {
+    if (element) children_.push_back(gui::into_any_element(std::move(*element)));
+    return *this;
+  }
+  Dialog& children(std::vector<gui::AnyElement> elements) {
+    for (auto& e : elements) children_.push_back(std::move(e));
+    return *this;
+  }
   template <class F>
   Dialog& on_close(F&& listener) {
     on_close_ = std::make_shared<CloseListener>(std::forward<F>(listener));

@@ -25,7 +25,10 @@ void FocusProbe::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app
   if (!state.handle) state.handle = app.focus_handle();
   handle_ = state.handle;
   const auto focused = window.focused();
-  const bool within = focused && *focused != handle_.id() && window.focus_contains(*focused, handle_.id());
+  // Only a tab stop counts: a container focused for its own sake (a dialog's panel) would otherwise
+  // have every probe inside it report at once.
+  const bool within = focused && *focused != handle_.id() && window.is_tab_stop(*focused) &&
+                      window.focus_contains(*focused, handle_.id());
   if (within && !state.within) {
     const gui::Point mouse = window.mouse_position();
     const bool under_pointer = mouse.x >= bounds.left() && mouse.x < bounds.right() && mouse.y >= bounds.top() &&

@@ -43,6 +43,12 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
   }
   if (children_.empty()) line.child(gui::div().min_w(gui::px(0)).truncate().child(label_));
   for (auto& c : children_) line.child(std::move(c));
+  if (focus_style_) {
+    line.focus([&](gui::StyleRefinement r) {
+      r.values = *focus_style_;
+      return r;
+    });
+  }
   if (handler_ && !disabled_) line.on_click(std::move(*handler_));
   line.child(FocusProbe{}).child(focus_ring_child(focus, window, palette));
   line.refinement().refine(style_);

@@ -47,6 +47,18 @@ class Row : public gui::Styled<Row> {
     children_.push_back(gui::into_any_element(std::forward<C>(c)));
     return *this;
   }
+  // Appends the element only when there is one.
+  template <class C>
+  Row& children(std::optional<C> c) {
+    if (c) children_.push_back(gui::into_any_element(std::move(*c)));
+    return *this;
+  }
+  // The style while the row holds the keyboard focus: f(StyleRefinement) -> StyleRefinement.
+  template <class F>
+  Row& focus(F&& f) {
+    focus_style_ = f(gui::StyleRefinement{}).values;
+    return *this;
+  }
   gui::StyleOptions& refinement() { return style_; }
   gui::AnyElement render(gui::Window& window, gui::App& app) &&;
 
@@ -61,6 +73,7 @@ class Row : public gui::Styled<Row> {
   std::optional<gui::SharedString> description_ = std::nullopt;
   std::optional<bool> expanded_ = std::nullopt;
   gui::StyleOptions style_;
+  std::optional<gui::StyleOptions> focus_style_ = std::nullopt;
 };
 
 inline Row row(gui::ElementId id, gui::SharedString label) { return Row(std::move(id), std::move(label)); }

@@ -1,9 +1,11 @@
 #include "ui/selection.h"
 
-#include "theme.h"
 #include "text_input/model.h"
+#include "theme.h"
 
 #include "tovrin-gui/platform_services.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +13,6 @@
 namespace tovrin_desktop::ui {
 
 namespace {
-
-bool matches(const Selection& s, gui::WindowId window, gui::Point origin, SelectionGroup group) {
-  if (s.window != window || s.group != group) return false;
-  return group == SelectionGroup::Body || (s.origin.x == origin.x && s.origin.y == origin.y);
-}
 
 void clear(gui::App& app, gui::Window& window) {
   bool had = false;
@@ -26,7 +23,90 @@ void clear(gui::App& app, gui::Window& window) {
   if (had) window.refresh();
 }
 
+gui::Font font_of(const gui::TextStyle& style) { return gui::Font{style.font_family, style.font_weight, style.italic, {}}; }
+
+// The rows a text element draws its text in, found the way it finds them: wrapped to the width,
+// or split at line feeds only when the text does not wrap.
+TextLayout lay_out(std::string_view text, const gui::TextStyle& style, float rem_size, gui::Bounds bounds,
+                   gui::App& app) {
+  TextLayout layout;
+  layout.bounds = bounds;
+  layout.line_height = style.line_height_px(rem_size);
+  layout.length = text.size();
+  gui::TextSystem& system = app.text_system();
+  const gui::Font font = font_of(style);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  if (style.nowrap) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      spans.emplace_back(start, end);
+      if (end >= text.size()) break;
+      start = end + 1;
+    }
+  } else {
+    auto wrapped = system.wrap(text, font, style.font_size, bounds.size.width);
+    if (style.line_clamp > 0 && wrapped.size() > static_cast<std::size_t>(style.line_clamp)) {
+      wrapped.resize(static_cast<std::size_t>(style.line_clamp));
+    }
+    for (const auto& row : wrapped) {
+      std::size_t end = row.end;
+      while (end > row.start && (text[end - 1] == ' ' || text[end - 1] == '\n')) --end;
+      spans.emplace_back(row.start, end);
+    }
+  }
+  for (const auto& [start, end] : spans) {
+    TextLayout::Row row{start, end, system.shape_line(text.substr(start, end - start), font, style.font_size), bounds.left()};
+    if (style.align == gui::TextAlign::Center) row.x += (bounds.size.width - row.line.width()) / 2;
+    if (style.align == gui::TextAlign::Right) row.x += bounds.size.width - row.line.width();
+    layout.rows.push_back(std::move(row));
+  }
+  return layout;
+}
+
 }  // namespace
+
+std::size_t TextLayout::nearest_index(gui::Point p) const {
+  if (rows.empty()) return 0;
+  const float row = std::floor((p.y - bounds.top()) / std::max(line_height, 1.0f));
+  if (!(row >= 0)) return 0;
+  if (row >= static_cast<float>(rows.size())) return length;
+  const Row& r = rows[static_cast<std::size_t>(row)];
+  return std::min(r.start + r.line.closest_index_for_x(p.x - r.x), r.end);
+}
+
+std::optional<std::size_t> TextLayout::index_under(gui::Point p) const {
+  if (line_height <= 0) return std::nullopt;
+  const float row = std::floor((p.y - bounds.top()) / line_height);
+  if (!(row >= 0) || row >= static_cast<float>(rows.size())) return std::nullopt;
+  const Row& r = rows[static_cast<std::size_t>(row)];
+  const auto byte = r.line.index_for_x(p.x - r.x);
+  if (!byte || r.start + *byte >= r.end) return std::nullopt;
+  return r.start + *byte;
+}
+
+std::optional<std::pair<gui::Point, std::size_t>> TextLayout::position_of(std::size_t index) const {
+  if (rows.empty()) return std::nullopt;
+  std::size_t i = 0;
+  while (i + 1 < rows.size() && rows[i + 1].start <= index) ++i;
+  const Row& r = rows[i];
+  const std::size_t at = std::clamp(index, r.start, r.end) - r.start;
+  return std::pair{gui::Point{r.x + r.line.x_for_index(at), bounds.top() + line_height * static_cast<float>(i)}, i};
+}
+
+bool Selection::belongs_to(gui::WindowId window_id, gui::EntityId view_id, gui::Point text_origin,
+                           SelectionGroup text_group, bool shared) const {
+  if (window != window_id || view != view_id || !(group == text_group)) return false;
+  if (shared && !group.stays_in_its_text()) return true;
+  return origin.x == text_origin.x && origin.y == text_origin.y;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Selection::range(const Selection& selection, const TextLayout& layout,
+                                                                    SelectionGroup group, const gui::Window& window) {
+  if (!selection.belongs_to(window.id(), gui::current_view(), layout.bounds.origin, group, true)) return std::nullopt;
+  const std::size_t a = layout.nearest_index(selection.start), b = layout.nearest_index(selection.end);
+  if (a == b) return std::nullopt;
+  return std::pair{std::min(a, b), std::max(a, b)};
+}
 
 std::optional<std::string> selected_text(const Selection& selection) {
   std::vector<std::shared_ptr<Piece>> live;
@@ -43,6 +123,21 @@ std::optional<std::string> selected_text(const Selection& selection) {
     joined += live[i]->text;
   }
   return joined;
+}
+
+void highlight(const TextLayout& layout, std::size_t start, std::size_t end, gui::Window& window, gui::App& app) {
+  if (!(layout.line_height > 0)) return;
+  const auto from = layout.position_of(start), to = layout.position_of(end);
+  if (!from || !to) return;
+  const gui::Rgba color = theme::Palette::current(app).selection;
+  const float left = layout.bounds.left(), right = layout.bounds.left() + layout.bounds.size.width;
+  for (std::size_t row = from->second; row <= to->second; ++row) {
+    const float x0 = row == from->second ? from->first.x : left;
+    const float x1 = row == to->second ? to->first.x : right;
+    if (!(x1 > x0)) continue;
+    const float y = layout.bounds.top() + layout.line_height * static_cast<float>(row);
+    window.paint_quad(gui::Quad{{{x0, y}, {x1 - x0, layout.line_height}}, {}, color, {}, {}});
+  }
 }
 
 void Active::install(gui::App& app) {
@@ -65,121 +160,108 @@ void Active::install(gui::App& app) {
   app.set_global(std::move(active));
 }
 
+Selectable::Selectable(gui::SharedString text, gui::TextElement element, SelectionGroup group)
+    : text_(std::move(text)), child_(element.into_any()), group_(group) {}
+
+Selectable::Selectable(gui::SharedString text, gui::InteractiveText element, SelectionGroup group)
+    : text_(std::move(text)), child_(element.into_any()), group_(group) {}
+
 gui::LayoutId Selectable::request_layout(gui::Window& window, gui::App& app) {
+  // The wrapped element measures and wraps itself; the rows are found again from the same style.
   style_ = window.text_style();
-  line_height_ = style_.line_height_px(window.rem_size());
-  lines_.clear();
-  const gui::Font font{style_.font_family, style_.font_weight, style_.italic};
-  const std::string_view text = text_.view();
-  float width = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    Line line{start, app.text_system().shape_line(text.substr(start, end - start), font, style_.font_size)};
-    width = std::max(width, line.shaped.width());
-    lines_.push_back(std::move(line));
-    if (end >= text.size()) break;
-    start = end + 1;
-  }
-  const float height = line_height_ * static_cast<float>(lines_.size());
-  return window.request_measured_layout(gui::Style{}, [width, height](auto, auto) {
-    return gui::layout::Size<float>{width, height};
-  });
+  rem_size_ = window.rem_size();
+  return child_.request_layout(window, app);
 }
 
-std::size_t Selectable::index_at(gui::Point p, gui::Bounds bounds) const {
-  if (lines_.empty()) return 0;
-  const float row = std::floor((p.y - bounds.top()) / std::max(line_height_, 1.0f));
-  const std::size_t i = row < 0 ? 0 : std::min(lines_.size() - 1, static_cast<std::size_t>(row));
-  if (row < 0) return 0;
-  if (row >= static_cast<float>(lines_.size())) return text_.view().size();
-  return lines_[i].start + lines_[i].shaped.closest_index_for_x(p.x - bounds.left());
-}
-
-gui::Point Selectable::position_of(std::size_t index, gui::Bounds bounds) const {
-  std::size_t i = 0;
-  while (i + 1 < lines_.size() && lines_[i + 1].start <= index) ++i;
-  return {bounds.left() + lines_[i].shaped.x_for_index(index - lines_[i].start),
-          bounds.top() + line_height_ * static_cast<float>(i)};
-}
-
-void Selectable::prepaint(gui::Bounds bounds, gui::Window& window, gui::App&) {
+void Selectable::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
+  layout_ = lay_out(text_.view(), style_, rem_size_, bounds, app);
   hitbox_ = window.insert_hitbox(bounds, false, window.current_global_id());
+  glyph_hitboxes_.clear();
+  if (group_.kind == SelectionGroup::OwnGlyphs) {
+    for (std::size_t i = 0; i < layout_.rows.size(); ++i) {
+      const auto& row = layout_.rows[i];
+      const gui::Bounds over{{row.x, bounds.top() + layout_.line_height * static_cast<float>(i)},
+                             {row.line.width(), layout_.line_height}};
+      glyph_hitboxes_.push_back(window.insert_hitbox(over, false, window.current_global_id()));
+    }
+  }
+  const auto& l = window.layout_of(child_.layout_id());
+  window.push_parent_origin(bounds.origin - gui::Point{l.origin.x, l.origin.y});
+  child_.prepaint(window, app);
+  window.pop_parent_origin();
 }
 
 void Selectable::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
   Active::install(app);
   const std::string_view text = text_.view();
+  const gui::EntityId view = gui::current_view();
   Active& active = app.default_global<Active>();
-  // The piece lives as long as this text is drawn in consecutive frames: the element itself lasts one.
-  auto& kept = window.element_state<std::shared_ptr<Piece>>(window.current_global_id(), "selection-piece");
+  // The piece lives as long as this text is drawn at this place in consecutive frames; the element
+  // itself lasts one. Keyed by the origin, so texts that share an element path keep their own.
+  auto& kept = window.element_state<std::shared_ptr<Piece>>(
+      window.current_global_id(), fmt::format("selection-piece {} {}", bounds.left(), bounds.top()));
   kept.reset();
-  if (active.selection && matches(*active.selection, window.id(), bounds.origin, group_)) {
-    std::size_t a = index_at(active.selection->start, bounds), b = index_at(active.selection->end, bounds);
-    // A point above this text counts as its start, below it as its end: a drag runs over whole paragraphs.
-    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
-    if (lo < hi && text_input::is_char_boundary(text, lo) && text_input::is_char_boundary(text, hi)) {
-      const theme::Palette palette = theme::Palette::current(app);
-      for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::size_t line_start = lines_[i].start;
-        const std::size_t line_end = i + 1 < lines_.size() ? lines_[i + 1].start - 1 : text.size();
-        if (hi < line_start || lo > line_end) continue;
-        const float x0 = bounds.left() + lines_[i].shaped.x_for_index(std::max(lo, line_start) - line_start);
-        const float x1 = bounds.left() + lines_[i].shaped.x_for_index(std::min(hi, line_end) - line_start);
-        if (x1 > x0) {
-          window.paint_quad(gui::Quad{{{x0, bounds.top() + line_height_ * static_cast<float>(i)}, {x1 - x0, line_height_}},
-                                      {}, palette.selection, {}, {}});
-        }
-      }
-      kept = std::make_shared<Piece>(Piece{std::string(text.substr(lo, hi - lo)), bounds.origin});
+  if (active.selection) {
+    const auto range = Selection::range(*active.selection, layout_, group_, window);
+    if (range && text_input::is_char_boundary(text, range->first) && text_input::is_char_boundary(text, range->second)) {
+      highlight(layout_, range->first, range->second, window, app);
+      kept = std::make_shared<Piece>(Piece{std::string(text.substr(range->first, range->second - range->first)), bounds.origin});
       std::erase_if(active.selection->pieces, [](const auto& w) { return w.expired(); });
       active.selection->pieces.push_back(kept);
     }
   }
-  window.set_cursor(hitbox_, gui::Cursor::IBeam);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    window.paint_shaped_line(lines_[i].shaped, {bounds.left(), bounds.top() + line_height_ * static_cast<float>(i)},
-                             line_height_, style_.color);
+  if (group_.kind == SelectionGroup::OwnGlyphs) {
+    for (const gui::HitboxId glyphs : glyph_hitboxes_) window.set_cursor(glyphs, gui::Cursor::IBeam);
+  } else {
+    window.set_cursor(hitbox_, gui::Cursor::IBeam);
   }
-  window.record_text(std::string(text));
+  child_.paint(window, app);
 
   const gui::WindowId id = window.id();
   const SelectionGroup group = group_;
   const gui::Point origin = bounds.origin;
-  window.on_mouse_down(0, gui::DispatchPhase::Capture, std::nullopt, [](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
-    clear(a, w);
-  });
+  window.on_mouse_down(0, gui::DispatchPhase::Capture, std::nullopt,
+                       [](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) { clear(a, w); });
   window.on_mouse_down(hitbox_, gui::DispatchPhase::Bubble, gui::MouseButton::Left,
-                       [id, group, origin](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
+                       [id, view, group, origin, layout = layout_](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
+                         if (group.kind == SelectionGroup::OwnGlyphs && !layout.index_under(e.position)) return;
                          a.update_global<Active>([&](Active& act, gui::App&) {
-                           act.selection = Selection{{}, id, origin, e.position, e.position, group, true};
+                           act.selection = Selection{{}, id, view, origin, e.position, e.position, group, true};
                          });
                          w.refresh();
                        });
-  window.on_mouse_move(0, gui::DispatchPhase::Capture, [id, group, origin](const gui::MouseMoveEvent& e, gui::Window& w, gui::App& a) {
-    Active& act = a.default_global<Active>();
-    if (e.pressed_button != gui::MouseButton::Left || !act.selection || !act.selection->dragging ||
-        !matches(*act.selection, id, origin, group)) {
-      return;
-    }
-    act.selection->end = e.position;
-    w.refresh();
-    w.stop_propagation();
-  });
+  window.on_mouse_move(0, gui::DispatchPhase::Capture,
+                       [id, view, group, origin](const gui::MouseMoveEvent& e, gui::Window& w, gui::App& a) {
+                         Active& act = a.default_global<Active>();
+                         if (e.pressed_button != gui::MouseButton::Left || !act.selection || !act.selection->dragging ||
+                             !act.selection->belongs_to(id, view, origin, group, false)) {
+                           return;
+                         }
+                         act.selection->end = e.position;
+                         w.refresh();
+                         w.stop_propagation();
+                       });
   window.on_mouse_up(0, gui::DispatchPhase::Capture, gui::MouseButton::Left,
-                     [id, group, origin](const gui::MouseUpEvent& e, gui::Window& w, gui::App& a) {
+                     [id, view, group, origin](const gui::MouseUpEvent& e, gui::Window& w, gui::App& a) {
                        Active& act = a.default_global<Active>();
-                       if (!act.selection || !act.selection->dragging || !matches(*act.selection, id, origin, group)) return;
+                       if (!act.selection || !act.selection->dragging ||
+                           !act.selection->belongs_to(id, view, origin, group, false)) {
+                         return;
+                       }
                        act.selection->dragging = false;
                        act.selection->end = e.position;
                        const float dx = e.position.x - act.selection->start.x, dy = e.position.y - act.selection->start.y;
                        if (std::sqrt(dx * dx + dy * dy) > 3) {
+                         // A drag: no click reaches what lies beneath.
                          w.stop_propagation();
                        } else {
+                         // A plain click selects nothing and passes on, so clickable ranges still work.
                          act.selection.reset();
                        }
                        w.refresh();
                      });
-  window.on_scroll_wheel(0, gui::DispatchPhase::Capture, [](const gui::ScrollWheelEvent&, gui::Window& w, gui::App& a) { clear(a, w); });
+  window.on_scroll_wheel(0, gui::DispatchPhase::Capture,
+                         [](const gui::ScrollWheelEvent&, gui::Window& w, gui::App& a) { clear(a, w); });
 }
 
 }  // namespace tovrin_desktop::ui

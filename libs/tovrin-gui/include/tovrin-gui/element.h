@@ -198,6 +198,9 @@ class AnyView {
 
 AnyElement text(SharedString s);
 
+// The innermost view whose element is being laid out, prepainted or painted; 0 outside any view.
+EntityId current_view();
+
 // Anything a child can be: an element builder, an AnyElement, a view entity, a component, text.
 template <class T>
 AnyElement into_any_element(T&& value) {

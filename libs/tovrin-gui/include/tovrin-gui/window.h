@@ -145,6 +145,8 @@ class Window {
   bool last_input_was_keyboard() const { return last_input_was_keyboard_; }
   bool is_focus_in(FocusId container) const;   // the focused element is container or inside it
   bool focus_contains(FocusId container, FocusId inner) const;
+  // The handle's element was a tab stop in the last completed frame (window_queries.cpp).
+  bool is_tab_stop(FocusId id) const;
   void on_focus_lost(std::move_only_function<void(Window&, App&)> f) { focus_lost_.push_back(std::move(f)); }
   // Observers of one handle, run as effects after each focus change (judged against the last frame):
   // focus-in when the focus enters the handle's element or its descendants, focus-out when it leaves
