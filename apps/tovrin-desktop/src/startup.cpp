@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "ui/icons.h"
+#include "ui/style.h"
 
 #include "app_icon.h"
 #include "bot_resident.h"
@@ -58,6 +59,7 @@ void register_actions() {
                                     SelectEnd, SelectAll, Copy, Cut, Paste, WordLeft, WordRight, SelectWordLeft,
                                     SelectWordRight, Top, Bottom, SelectTop, SelectBottom, Quit>();
   terminal::register_actions();
+  ui::register_actions();
 }
 
 std::vector<gui::KeyBinding> text_input_bindings() {

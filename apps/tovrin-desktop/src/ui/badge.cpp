@@ -51,23 +51,40 @@ gui::AnyElement Badge::render(gui::Window&, gui::App& app) && {
       .line_height(gui::rem((text + 4) / 16))
       .font_weight(500);
   if (icon_) pill.child(IconView(*icon_, icon, colors.text));
-  pill.child(gui::div().min_w(gui::px(0)).truncate().child(text_));
+  pill.child(gui::div().min_w(gui::px(0)).truncate().child(translated(app, text_)));
   pill.refinement().refine(style_);
   return pill.into_any();
 }
 
+namespace {
+
+// Drawn as a component so that its label reaches assistive software in the language of the frame.
+struct StatusDot {
+  gui::ElementId id;
+  Status status;
+  gui::SharedString label;
+  bool dark;
+  float size;
+
+  gui::AnyElement render(gui::Window&, gui::App& app) && {
+    const gui::Rgba color = status_color(status, dark);
+    gui::Div dot = gui::div();
+    dot.id(std::move(id)).size(gui::rem(size / 16)).flex_none().rounded(gui::px(9999));
+    if (status == Status::AmberRing || status == Status::GrayRing) {
+      dot.border(gui::px(1.5f)).border_color(color);
+    } else {
+      dot.bg(color);
+    }
+    dot.role(gui::Role::Image).aria_label(translated(app, label).str()).tooltip(tip(std::move(label)));
+    return dot.into_any();
+  }
+};
+
+}  // namespace
+
 gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString label, const theme::Palette&, bool dark,
                            float size) {
-  const gui::Rgba color = status_color(status, dark);
-  gui::Div dot = gui::div();
-  dot.id(std::move(id)).size(gui::rem(size / 16)).flex_none().rounded(gui::px(9999));
-  if (status == Status::AmberRing || status == Status::GrayRing) {
-    dot.border(gui::px(1.5f)).border_color(color);
-  } else {
-    dot.bg(color);
-  }
-  dot.role(gui::Role::Image).aria_label(label.str()).tooltip(tip(std::move(label)));
-  return dot.into_any();
+  return gui::into_any_element(StatusDot{std::move(id), status, std::move(label), dark, size});
 }
 
 }  // namespace tovrin_desktop::ui

@@ -57,6 +57,7 @@ Button Button::icon_only(gui::ElementId id, Icon icon, gui::SharedString label) 
 Button Button::field(gui::ElementId id, gui::SharedString label, gui::SharedString value) {
   Button button(std::move(id), std::move(label));
   button.shown_ = value;
+  button.shows_value_ = true;
   button.value_ = std::move(value);
   button.kind_ = ButtonKind::Outline;
   button.size_ = ButtonSize::Field;
@@ -69,6 +70,37 @@ gui::FocusHandle keyed_focus(const gui::ElementId& id, gui::Window& window, gui:
   gui::FocusHandle handle = entity.read(app);
   handle.set_tab_stop(tab_stop);
   return handle;
+}
+
+void only_deliberate(gui::Div& element, const gui::ElementId& id, gui::SharedString key,
+                     std::vector<ClickHandler> handlers, std::optional<ClickHandler> on_missed, gui::Window& window,
+                     gui::App& app) {
+  auto press = window.use_keyed_state<Press>(id, "press", app, [] { return Press{}; });
+  element.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                            [press, key = std::move(key)](gui::Bounds bounds, int&, gui::Window& w, gui::App& a) {
+                              press.update(a, [&](Press& p, gui::Context<Press>&) {
+                                p.paint(key, w.is_window_active(), bounds.origin.x, bounds.origin.y, a.now());
+                              });
+                            })
+                    .absolute()
+                    .top(gui::px(0))
+                    .left(gui::px(0))
+                    .size_full());
+  element.on_mouse_down(gui::MouseButton::Left, [press](const gui::MouseDownEvent& e, gui::Window&, gui::App& a) {
+    press.update(a, [&](Press& p, gui::Context<Press>&) { p.mouse_down(e, a.now()); });
+  });
+  auto shared = std::make_shared<std::vector<ClickHandler>>(std::move(handlers));
+  auto missed = std::make_shared<std::optional<ClickHandler>>(std::move(on_missed));
+  element.on_click([press, shared, missed](const gui::ClickEvent& e, gui::Window& w, gui::App& a) {
+    const gui::Instant now = a.now();
+    bool taken = false;
+    press.update(a, [&](Press& p, gui::Context<Press>&) { taken = p.take_click(e, now); });
+    if (taken) {
+      for (auto& handler : *shared) handler(e, w, a);
+    } else if (*missed) {
+      (**missed)(e, w, a);
+    }
+  });
 }
 
 gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
@@ -102,7 +134,8 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
       .font_weight(size_ == ButtonSize::Field ? 400 : 500)
       .text_color(colors.text)
       .whitespace_nowrap();
-  element.role(gui::Role::Button).aria_label(label_.str());
+  // Texts are shown in the current language; values (a field's choice) are data and stay as given.
+  element.role(gui::Role::Button).aria_label(translated(app, label_).str());
   if (value_) element.aria_value(value_->str());
   if (keyshortcuts_) element.aria_keyshortcuts(keyshortcuts_->str());
   if (open_) element.aria_expanded(true);
@@ -111,19 +144,20 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
   if (toggled_) element.aria_toggled(*toggled_);
   if (disabled_) element.aria_disabled();
   // A disabled button cannot show its tooltip to assistive software any other way.
-  if (disabled_ && tooltip_) element.aria_description(tooltip_->str());
-  if (description_) element.aria_description(description_->str());
+  if (disabled_ && tooltip_) element.aria_description(translated(app, *tooltip_).str());
+  if (description_) element.aria_description(translated(app, *description_).str());
   if (a11y_children_) element.a11y_synthetic_children(std::move(a11y_children_));
   if (!style_.height) element.min_h(gui::rem(m.height / 16));
   if (m.square) element.w(gui::rem(m.height / 16)).flex_none();
   if (colors.border) element.border_1().border_color(*colors.border);
+  if (drag_over_) drag_over_(element);
 
   const bool tinted = !disabled_ && (size_ == ButtonSize::Pill || size_ == ButtonSize::Field);
   if (leading_) element.child(*leading_);
   if (icon_) element.child(IconView(*icon_, m.icon, tinted ? std::optional(palette.text_muted) : std::nullopt));
   if (!m.square) {
     gui::Div label = gui::div();
-    label.min_w(gui::px(0)).truncate().child(shown_);
+    label.min_w(gui::px(0)).truncate().child(shows_value_ ? shown_ : translated(app, shown_));
     if (size_ == ButtonSize::Field) label.flex_1();
     element.child(std::move(label));
   }
@@ -149,37 +183,14 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
     gui::FocusHandle focus = focus_ ? focus_ : keyed_focus(id_, window, app, tab_stop_);
     if (focus_) focus.set_tab_stop(tab_stop_);
     element.track_focus(focus).relative_();
-    element.child(FocusProbe{}).child(focus_ring_child(focus, window, palette));
+    // The ring follows the corners, a caller's `rounded` included.
+    const gui::Length radius = style_.radius_top_left.value_or(gui::rem(m.radius / 16));
+    element.child(FocusProbe{}).child(focus_ring_child(focus, window, palette, radius));
 
     if (!deliberate_key_) {
       for (auto& handler : handlers_) element.on_click(std::move(handler));
     } else {
-      auto press = window.use_keyed_state<Press>(id_, "press", app, [] { return Press{}; });
-      element.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                                [press, key = *deliberate_key_](gui::Bounds bounds, int&, gui::Window& w, gui::App& a) {
-                                  press.update(a, [&](Press& p, gui::Context<Press>&) {
-                                    p.paint(key, w.is_window_active(), bounds.origin.x, bounds.origin.y, a.now());
-                                  });
-                                })
-                        .absolute()
-                        .top(gui::px(0))
-                        .left(gui::px(0))
-                        .size_full());
-      element.on_mouse_down(gui::MouseButton::Left, [press](const gui::MouseDownEvent& e, gui::Window&, gui::App& a) {
-        press.update(a, [&](Press& p, gui::Context<Press>&) { p.mouse_down(e, a.now()); });
-      });
-      auto handlers = std::make_shared<std::vector<ClickHandler>>(std::move(handlers_));
-      auto missed = std::make_shared<std::optional<ClickHandler>>(std::move(on_missed_));
-      element.on_click([press, handlers, missed](const gui::ClickEvent& e, gui::Window& w, gui::App& a) {
-        const gui::Instant now = a.now();
-        bool taken = false;
-        press.update(a, [&](Press& p, gui::Context<Press>&) { taken = p.take_click(e, now); });
-        if (taken) {
-          for (auto& handler : *handlers) handler(e, w, a);
-        } else if (*missed) {
-          (**missed)(e, w, a);
-        }
-      });
+      only_deliberate(element, id_, *deliberate_key_, std::move(handlers_), std::move(on_missed_), window, app);
     }
   }
   element.refinement().refine(style_);

@@ -8,6 +8,7 @@
 #include "ui/style.h"
 
 #include "tovrin-gui/a11y.h"
+#include "tovrin-gui/div.h"
 #include "tovrin-gui/element.h"
 #include "tovrin-gui/focus.h"
 #include "tovrin-gui/input.h"
@@ -129,6 +130,17 @@ class Button : public gui::Styled<Button> {
     children_.push_back(gui::into_any_element(std::forward<C>(c)));
     return *this;
   }
+  template <class Range>
+  Button& children(Range&& range) {
+    for (auto&& c : range) child(std::move(c));
+    return *this;
+  }
+  // While a drag carrying T is over the button: the commit graph's drop targets colour it.
+  template <class T, class F>
+  Button& drag_over(F&& style) {
+    drag_over_ = [style = std::forward<F>(style)](gui::Div& element) mutable { element.drag_over<T>(style); };
+    return *this;
+  }
 
   ButtonKind kind() const { return kind_; }
   ButtonSize size() const { return size_; }
@@ -146,6 +158,7 @@ class Button : public gui::Styled<Button> {
   gui::ElementId id_;
   gui::SharedString label_;
   gui::SharedString shown_;
+  bool shows_value_ = false;   // the visible text is a value (a field), not a UI text
   std::optional<gui::SharedString> value_ = std::nullopt;
   std::optional<gui::SharedString> description_ = std::nullopt;
   std::optional<gui::SharedString> keyshortcuts_ = std::nullopt;
@@ -153,6 +166,7 @@ class Button : public gui::Styled<Button> {
   std::move_only_function<void(gui::A11yBuilder&)> a11y_children_;
   std::vector<gui::AnyElement> children_;
   std::vector<ClickHandler> handlers_;
+  std::move_only_function<void(gui::Div&)> drag_over_;
   std::optional<gui::SharedString> tooltip_ = std::nullopt;
   std::optional<gui::SharedString> deliberate_key_ = std::nullopt;
   std::optional<IconView> leading_ = std::nullopt;
@@ -165,6 +179,13 @@ class Button : public gui::Styled<Button> {
   gui::FocusHandle focus_;
   gui::StyleOptions style_;
 };
+
+// The deliberate-press guard on a button's element: a paint probe and a press probe feed the
+// button's `Press` record under (id, "press"), and one click listener runs the handlers in order when
+// the click counts, or `on_missed` when it does not.
+void only_deliberate(gui::Div& element, const gui::ElementId& id, gui::SharedString key,
+                     std::vector<ClickHandler> handlers, std::optional<ClickHandler> on_missed, gui::Window& window,
+                     gui::App& app);
 
 // A focus handle kept under (id, "focus") for as long as the element is drawn.
 gui::FocusHandle keyed_focus(const gui::ElementId& id, gui::Window& window, gui::App& app, bool tab_stop = true);

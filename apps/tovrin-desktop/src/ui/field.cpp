@@ -18,16 +18,22 @@ gui::AnyElement field(gui::SharedString label, gui::AnyElement control, const th
                  .text_size(gui::rem(0.75f))
                  .line_height(gui::rem(1.0625f))
                  .text_color(palette.text_secondary)
-                 .child(std::move(label)))
+                 .child(translated_text(std::move(label))))
       .child(std::move(control))
       .into_any();
 }
 
 namespace {
 
+// Selectable text in the current language; the language is only known when it is drawn.
+struct SelectableLine {
+  gui::SharedString text;
+  gui::AnyElement render(gui::Window&, gui::App& app) && { return selectable_text(translated(app, text)).into_any(); }
+};
+
 gui::Div hint_line(gui::SharedString text, gui::Rgba color) {
   gui::Div line = gui::div();
-  line.text_size(gui::rem(0.75f)).line_height(gui::rem(1.0625f)).text_color(color).child(selectable_text(std::move(text)));
+  line.text_size(gui::rem(0.75f)).line_height(gui::rem(1.0625f)).text_color(color).child(SelectableLine{std::move(text)});
   return line;
 }
 
@@ -41,9 +47,11 @@ gui::AnyElement error_text(gui::SharedString text, const theme::Palette& palette
   return hint_line(std::move(text), palette.danger_text).into_any();
 }
 
-gui::AnyElement check_mark(bool checked, bool emphasis, const theme::Palette& palette) {
+namespace {
+
+gui::AnyElement check_box(bool checked, bool emphasis, const theme::Palette& palette, float size) {
   gui::Div box = gui::div();
-  box.flex().flex_none().items_center().justify_center().size(gui::rem(1)).rounded(gui::rem(0.25f));
+  box.flex().flex_none().items_center().justify_center().size(gui::rem(size)).rounded(gui::rem(0.25f));
   if (checked) {
     box.bg(palette.strong).child(IconView(Icon::Check, 12, palette.on_strong));
   } else {
@@ -52,9 +60,16 @@ gui::AnyElement check_mark(bool checked, bool emphasis, const theme::Palette& pa
   return box.into_any();
 }
 
+}  // namespace
+
+gui::AnyElement check_mark(bool checked, bool emphasis, const theme::Palette& palette) {
+  return check_box(checked, emphasis, palette, 1);
+}
+
 gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
   const theme::Palette palette = theme::Palette::current(app);
   const bool enabled = !disabled_reason_;
+  const gui::SharedString label = translated(app, label_);
 
   gui::AnyElement indicator;
   if (switch_) {
@@ -71,10 +86,7 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
     if (checked_) track.justify_end();
     indicator = track.into_any();
   } else {
-    gui::Div box = gui::div();
-    box.flex_none().child(check_mark(checked_, false, palette));
-    if (large_) box.size(gui::rem(1.125f));
-    indicator = box.into_any();
+    indicator = check_box(checked_, false, palette, large_ ? 1.125f : 1);
   }
   if (!enabled) {
     indicator = gui::div().opacity(0.5f).flex_none().child(std::move(indicator)).into_any();
@@ -96,7 +108,7 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
       .line_height(gui::rem(1.125f))
       .font_weight(500)
       .role(gui::Role::CheckBox)
-      .aria_label(std::string(label_.view()))
+      .aria_label(label.str())
       .aria_toggled(checked_)
       .child(std::move(indicator));
   if (enabled) {
@@ -111,10 +123,10 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
   } else {
     row.text_color(palette.text_disabled)
         .tooltip(tip(*disabled_reason_))
-        .aria_description(std::string(disabled_reason_->view()))
+        .aria_description(translated(app, *disabled_reason_).str())
         .aria_disabled();
   }
-  row.child(gui::div().min_w(gui::px(0)).child(label_));
+  row.child(gui::div().min_w(gui::px(0)).child(label));
   if (switch_) row.w_full().flex_row_reverse().justify_between();
   return row.into_any();
 }

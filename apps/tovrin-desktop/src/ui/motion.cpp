@@ -37,18 +37,17 @@ float fraction(gui::Instant now, gui::Instant since, std::chrono::milliseconds p
 }  // namespace
 
 float Hover::blend(gui::Instant now) const {
-  const float done = std::min(1.0f, fraction(now, since, hover_fade));
-  const float target = hovered ? 1.0f : 0.0f;
-  return from + (target - from) * done;
+  const float done = since ? std::min(1.0f, fraction(now, *since, hover_fade)) : 1.0f;
+  return hovered ? done : 1 - done;
 }
 
 void Hover::set(bool on, gui::Instant now) {
   if (on == hovered) return;
-  // Leaving within the fade restarts from the far end.
-  from = on ? 0.0f : 1.0f;
   hovered = on;
   since = now;
 }
+
+bool Hover::settled(gui::Instant now) const { return !since || now - *since >= hover_fade; }
 
 gui::Entity<Hover> hover_state(const gui::ElementId& id, gui::Window& window, gui::App& app) {
   return window.use_keyed_state<Hover>(id, "hover", app, [] { return Hover{}; });
@@ -92,25 +91,32 @@ gui::AnyElement spinner(const gui::ElementId& id, float size, gui::Rgba color, g
   return icon.into_any();
 }
 
+RippleRing ripple_ring(float phase, float size) {
+  const float scale = 1 + 1.5f * (1 - (1 - phase) * (1 - phase));
+  return {-(scale - 1) * size / 2, scale * size, 0.5f * (1 - phase)};
+}
+
 gui::AnyElement rippling(const gui::ElementId& id, gui::AnyElement element, gui::Rgba color, float size,
                          gui::Window& window, gui::App& app) {
   gui::Div box = gui::div();
   box.relative_().flex().items_center().justify_center().size(gui::rem(size / 16)).flex_none();
   if (!app.reduce_motion()) {
-    // Two rings, half a period apart, each growing from the element's size and fading out.
-    const float phase = fraction(app.now(), started_at(id, "ripple", window, app), std::chrono::milliseconds(1600));
-    for (int ring = 0; ring < 2; ++ring) {
-      float p = phase + ring * 0.5f;
-      p -= static_cast<float>(static_cast<int>(p));
-      const float across = size * (0.5f + 0.5f * p);
-      box.child(gui::div()
-                    .absolute()
-                    .left(gui::rem((size - across) / 32))
-                    .top(gui::rem((size - across) / 32))
-                    .size(gui::rem(across / 16))
-                    .rounded(gui::px(9999))
-                    .bg(color.with_alpha(color.a * (1 - p) * 0.5f)));
+    const float progress = fraction(app.now(), started_at(id, "ripple", window, app), ripple_period);
+    gui::Div layer = gui::div();
+    layer.absolute().top(gui::px(0)).left(gui::px(0)).size_full();
+    for (const float offset : {0.0f, 0.5f}) {
+      float phase = progress + offset;
+      phase -= static_cast<float>(static_cast<int>(phase));
+      const RippleRing ring = ripple_ring(phase, size);
+      layer.child(gui::div()
+                      .absolute()
+                      .top(gui::rem(ring.inset / 16))
+                      .left(gui::rem(ring.inset / 16))
+                      .size(gui::rem(ring.across / 16))
+                      .rounded(gui::px(9999))
+                      .bg(color.with_alpha(color.a * ring.alpha)));
     }
+    box.child(std::move(layer));
     next_frame(id, "ripple-frame", window, app);
   }
   box.child(std::move(element));

@@ -43,7 +43,7 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
       .rounded(gui::rem(0.5f))
       .bg(palette.subtle_background)
       .role(gui::Role::RadioGroup)
-      .aria_label(label_.str());
+      .aria_label(translated(app, label_).str());
   const bool focused = focus.is_focused(window);
   if (listener_) {
     track.track_focus(focus)
@@ -60,33 +60,42 @@ gui::AnyElement Segmented::render(gui::Window& window, gui::App& app) && {
   for (std::size_t index = 0; index < count; ++index) {
     Segment& segment = segments_[index];
     const bool chosen = selected_ == index;
+    const gui::SharedString label = translated(app, segment.label);
+    // An unchosen option's border is the track's own colour, so it does not show.
+    gui::Rgba text = palette.text;
+    if (!chosen) text = segment.icon ? palette.text_subtle : listener_ ? palette.text_muted : palette.text_disabled;
     gui::Div option = gui::div();
     option.id(segment.id)
         .flex_row()
         .items_center()
         .justify_center()
         .h_full()
+        .min_w(gui::px(0))
+        .border_1()
+        .border_color(chosen ? palette.border : palette.control)
         .rounded(gui::rem(0.375f))
         .text_size(gui::rem(0.75f))
-        .font_weight(500)
-        .text_color(chosen ? palette.text : palette.text_muted)
+        .line_height(gui::rem(1.0625f))
+        .font_weight(chosen ? 600 : 500)
+        .text_color(text)
         .role(gui::Role::RadioButton)
-        .aria_label(segment.label.str())
+        .aria_label(label.str())
         .aria_toggled(chosen)
         .aria_position_in_set(index + 1)
         .aria_size_of_set(count);
     // Assistive software announces the chosen option while the track holds the focus.
     if (chosen && focused) option.aria_active_descendant();
-    if (chosen) option.bg(palette.surface).shadow(raised_shadow(palette));
+    if (chosen) option.bg(palette.surface);
     if (segment.icon) {
-      option.w(gui::rem(1.75f)).flex_none().tooltip(tip(segment.label)).child(IconView(*segment.icon, 14));
+      option.w(gui::rem(1.75f)).flex_none().tooltip(tip(segment.label)).child(IconView(*segment.icon, 16));
     } else {
-      option.px(gui::rem(0.625f)).min_w(gui::px(0)).child(gui::div().truncate().child(segment.label));
+      option.px(gui::rem(0.6875f)).child(gui::div().min_w(gui::px(0)).truncate().child(label));
       if (equal_width_) option.flex_1();
     }
     if (listener_ && !chosen) {
       option.cursor_pointer()
           .hover([c = palette.text](gui::StyleRefinement s) { return std::move(s).text_color(c); })
+          .active([c = palette.control_hover](gui::StyleRefinement s) { return std::move(s).bg(c); })
           .on_click([listener = listener_, index](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
             (*listener)(index, w, a);
           });

@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include "localization.h"
+
 #include "tovrin-gui/div.h"
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 
 namespace tovrin_desktop::ui {
 
+void register_actions() { gui::ActionRegistry::global().add<FocusNext, FocusPrevious>(); }
+
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width) {
   return {gui::BoxShadow{color, {0, 0}, 0, width, true}};
 }
@@ -15,10 +19,10 @@ std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width) {
 std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette) { return inner_border(palette.accent, 2); }
 
 std::optional<gui::Div> focus_ring_child(const gui::FocusHandle& focus, const gui::Window& window,
-                                         const theme::Palette& palette) {
+                                         const theme::Palette& palette, gui::Length radius) {
   if (!focus || !focus.is_focused(window) || !window.last_input_was_keyboard()) return std::nullopt;
   gui::Div ring = gui::div();
-  ring.absolute().top(gui::px(0)).left(gui::px(0)).size_full().rounded(gui::rem(0.5f)).shadow(focus_ring(palette));
+  ring.absolute().top(gui::px(0)).left(gui::px(0)).size_full().rounded(radius).shadow(focus_ring(palette));
   return ring;
 }
 
@@ -55,6 +59,22 @@ Hsla to_hsla(gui::Rgba c) {
   return out;
 }
 
+gui::SharedString translated(const gui::App& app, const gui::SharedString& text) {
+  const std::string_view shown = localization::tr(app, text.view());
+  return shown.data() == text.view().data() ? text : gui::SharedString(shown);
+}
+
+namespace {
+
+struct TranslatedText {
+  gui::SharedString text;
+  gui::AnyElement render(gui::Window&, gui::App& app) && { return gui::into_any_element(translated(app, text)); }
+};
+
+}  // namespace
+
+gui::AnyElement translated_text(gui::SharedString text) { return gui::into_any_element(TranslatedText{std::move(text)}); }
+
 gui::AnyElement Tooltip::render(gui::Window&, gui::Context<Tooltip>& cx) {
   const theme::Palette palette = theme::Palette::current(cx);
   return gui::div()
@@ -73,7 +93,7 @@ gui::AnyElement Tooltip::render(gui::Window&, gui::Context<Tooltip>& cx) {
                  .text_color(palette.text)
                  .text_size(gui::px(12))
                  .line_height(gui::px(17))
-                 .child(text))
+                 .child(translated(cx, text)))
       .into_any();
 }
 

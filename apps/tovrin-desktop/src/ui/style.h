@@ -18,15 +18,17 @@
 namespace tovrin_desktop::ui {
 
 GUI_UNIT_ACTIONS(ui, FocusNext, FocusPrevious)
+// Registers "ui::FocusNext" and "ui::FocusPrevious"; start-up calls it before any window opens.
+void register_actions();
 
 // A ring of `width` px just inside the element's edge; adds no size.
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width);
 // The kit's focus ring: 2 px in the palette's focus colour (its accent).
 std::vector<gui::BoxShadow> focus_ring(const theme::Palette& palette);
 // The ring over a control while `focus` has keyboard-visible focus: a child covering the control,
-// so the ring is drawn above the control's own background.
+// so the ring is drawn above the control's own background, with the control's corner radius.
 std::optional<gui::Div> focus_ring_child(const gui::FocusHandle& focus, const gui::Window& window,
-                                         const theme::Palette& palette);
+                                         const theme::Palette& palette, gui::Length radius = gui::rem(0.5f));
 std::vector<gui::BoxShadow> raised_shadow(const theme::Palette& palette);
 std::vector<gui::BoxShadow> floating_shadow(const theme::Palette& palette);
 
@@ -38,7 +40,13 @@ struct Hsla {
 };
 Hsla to_hsla(gui::Rgba color);
 
-// The bubble a control's hint shows in.
+// A Korean UI text as the current language shows it: the same string when it stays as it is.
+// Idempotent, so a text the caller has translated already passes unchanged.
+gui::SharedString translated(const gui::App& app, const gui::SharedString& text);
+// A text element that shows `text` in the language current when it is drawn.
+gui::AnyElement translated_text(gui::SharedString text);
+
+// The bubble a control's hint shows in; it shows its text in the current language.
 struct Tooltip {
   gui::SharedString text;
   gui::AnyElement render(gui::Window& window, gui::Context<Tooltip>& cx);

@@ -8,6 +8,8 @@
 
 #include "kit_fixture.h"
 
+#include "localization.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -165,6 +167,83 @@ TEST(KitAccessibility, SegmentedIsARadioGroupWithPositionsInSet) {
                       {"light", option("밝게", 2, false, false)},
                       {"dark", option("어둡게", 3, true, true)},
                   });
+}
+
+// Texts written in Korean reach the screen and assistive software in the interface language, whether
+// or not the caller translated them first; values are data and stay as given.
+TEST(KitAccessibility, KitTextsFollowTheInterfaceLanguage) {
+  using localization::Locale;
+  struct Case {
+    Locale::Language language;
+    const char* refresh;
+    const char* settings;
+    const char* theme;
+    const char* system;
+    const char* close;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Locale::Korean, "새로고침", "설정", "테마", "시스템", "닫기 · 첫 줄", "저장소를 먼저 여세요"},
+      {Locale::English, "Refresh", "Settings", "Theme", "System", "Close · 첫 줄", "Open a repository first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refresh);
+    KitTest kit;
+    kit.app().app().set_global(Locale(c.language));
+    auto w = kit.open(
+        [](gui::Window&, gui::App& app) {
+          const theme::Palette palette = theme::Palette::current(app);
+          Segmented control("theme", "테마");
+          control.option("system", "시스템").icon_option("dark", "다크", Icon::Eye).selected(0);
+          control.on_select([](std::size_t, gui::Window&, gui::App&) {});
+          return gui::div()
+              .flex_col()
+              .items_start()
+              .child(Button::icon_only("refresh", Icon::Refresh, "새로고침"))
+              .child(Button("settings", gui::SharedString(localization::tr(app, "설정"))))
+              .child(Button::field("model", "모델", "설정").w(gui::px(200)))
+              .child(Button("off", "끄기").disabled().tip("저장소를 먼저 여세요"))
+              .child(std::move(control))
+              .child(checkbox("locked", "꺼진 체크박스", false).disabled("저장소를 먼저 여세요"))
+              .child(gui::div().id("badge").child(badge("막힘", BadgeTone::Red)))
+              .child(status_dot("dot", Status::GreenDot, "작업 중", palette, false, 8))
+              .child(gui::div().id("field").child(field("세션 이름", gui::div().into_any(), palette)))
+              .child(gui::div().id("hint").child(hint_text("비워두면 기본 모델을 씁니다.", palette)))
+              .child(Notice("warn", "첫 줄\n둘째 줄", noop))
+              .into_any();
+        },
+        {480, 1000});
+    const bool english = c.language == Locale::English;
+    EXPECT_EQ(w.a11y("refresh").properties.label, c.refresh);
+    EXPECT_EQ(w.text("settings"), c.settings);
+    EXPECT_EQ(w.a11y("settings").properties.label, c.settings);
+    EXPECT_EQ(w.a11y("model").properties.label, english ? "Model" : "모델");
+    EXPECT_EQ(w.text("model"), "설정");   // the value shown is the caller's data
+    EXPECT_EQ(w.a11y("model").properties.value, "설정");
+    EXPECT_EQ(w.a11y("off").properties.description, c.reason);
+    EXPECT_EQ(w.a11y("theme").properties.label, c.theme);
+    EXPECT_EQ(w.a11y("system").properties.label, c.system);
+    EXPECT_EQ(w.text("system"), c.system);
+    EXPECT_EQ(w.a11y("dark").properties.label, english ? "Dark" : "다크");
+    EXPECT_EQ(w.a11y("locked").properties.label, english ? "Checkbox that is off" : "꺼진 체크박스");
+    EXPECT_EQ(w.a11y("locked").properties.description, c.reason);
+    EXPECT_EQ(w.text("badge"), english ? "Blocked" : "막힘");
+    EXPECT_EQ(w.a11y("dot").properties.label, english ? "Working" : "작업 중");
+    EXPECT_EQ(w.text("field"), english ? "Session name" : "세션 이름");
+    EXPECT_EQ(w.text("hint"), english ? "Left empty, the default model is used." : "비워두면 기본 모델을 씁니다.");
+    EXPECT_EQ(w.a11y("close-warn").properties.label, c.close);
+
+    // Tooltips show in the same language, a disabled button's included.
+    for (const auto& [id, shown] : {std::pair{"refresh", c.refresh}, std::pair{"off", c.reason},
+                                    std::pair{"dark", english ? "Dark" : "다크"}}) {
+      SCOPED_TRACE(id);
+      w.hover(id);
+      kit.advance(std::chrono::milliseconds(500));
+      ASSERT_TRUE(w.exists("tooltip"));
+      EXPECT_EQ(w.text("tooltip"), shown);
+      w.move_mouse({470, 990});
+    }
+  }
 }
 
 TEST(KitAccessibility, DialogsAreModalAndNamedByTheirTitle) {

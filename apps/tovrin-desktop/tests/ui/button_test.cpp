@@ -91,6 +91,20 @@ TEST(DeliberateGuard, RefusesADoubleClickAndAMoveBetweenPressAndRelease) {
   EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
 }
 
+TEST(DeliberateGuard, AKeyChangeBetweenPressAndReleaseRefusesTheClick) {
+  KitTest kit;
+  GuardScene scene;
+  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+  kit.advance(600ms);
+  const gui::Point centre = w.bounds("allow").center();
+  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, false});
+  scene.key = "request-2";   // a new request shown in the same place, both keys old enough
+  w.window().refresh();
+  w.settle();
+  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre, {}, 1});
+  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+}
+
 TEST(DeliberateGuard, TheWindowActivatingPressNeverQualifies) {
   KitTest kit;
   GuardScene scene;
@@ -223,6 +237,191 @@ TEST(Button, ShowsTheFocusRingOnlyForKeyboardFocus) {
   w.window().refresh();
   w.settle();
   EXPECT_TRUE(edge_is_ring());
+}
+
+// The background quad painted exactly over the element; a transparent box paints none.
+std::optional<gui::Rgba> background_of(const gui::test::TestWindow& w, const char* id) {
+  if (!w.exists(id)) return std::nullopt;
+  const gui::Bounds bounds = w.bounds(id);
+  std::optional<gui::Rgba> found = gui::Rgba::transparent();
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
+  }
+  return found;
+}
+
+bool near(gui::Rgba a, gui::Rgba b) {
+  return std::abs(a.r - b.r) < 0.01f && std::abs(a.g - b.g) < 0.01f && std::abs(a.b - b.b) < 0.01f &&
+         std::abs(a.a - b.a) < 0.01f;
+}
+
+TEST(Button, TheBackgroundFadesToTheHoverColourAndBack) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_row()
+        .child(Button("weak", "보통"))
+        .child(Button("ghost", "유령").kind(ButtonKind::Ghost))
+        .child(Button("off", "끄기").kind(ButtonKind::Ghost).disabled())
+        .into_any();
+  });
+  // Frames run at 60 a second, so each check draws one at the instant the clock was moved to.
+  ASSERT_TRUE(background_of(w, "ghost"));
+  EXPECT_EQ(background_of(w, "ghost")->a, 0);   // transparent until hovered
+  EXPECT_TRUE(near(*background_of(w, "weak"), p.control));
+  w.hover("weak");
+  kit.advance(75ms);
+  w.draw();
+  EXPECT_TRUE(near(*background_of(w, "weak"), mix(p.control, p.control_hover, 0.5f)));
+  kit.advance(75ms);
+  w.draw();
+  EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));
+  // Leaving restarts from the far end and fades back over the next 150 ms.
+  w.hover("ghost");
+  EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));
+  kit.advance(150ms);
+  w.draw();
+  EXPECT_TRUE(near(*background_of(w, "weak"), p.control));
+  EXPECT_TRUE(near(*background_of(w, "ghost"), p.control));
+  // Disabled: no hover look, and a Ghost stays transparent.
+  w.hover("off");
+  kit.advance(150ms);
+  w.draw();
+  EXPECT_EQ(background_of(w, "off")->a, 0);
+
+  kit.app().app().set_reduce_motion(true);
+  w.hover("weak");
+  w.settle();
+  EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));
+}
+
+TEST(Button, StatesChooseTheBackgroundInOrder) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  struct Case {
+    const char* id;
+    gui::Rgba background;
+    gui::Rgba text;
+  };
+  const Case cases[] = {
+      {"brand", p.brand, p.on_brand},
+      {"toggled-on", p.inverse, p.text_inverse},          // Neutral whatever its kind
+      {"toggled-off", p.surface, p.text},                 // keeps its kind
+      {"selected", p.surface, p.text},
+      {"open", p.surface_pressed, p.text},
+      {"disabled", p.control_disabled, p.text_disabled},
+      {"disabled-selected", p.control_disabled, p.text_disabled},   // disabled wins over selected
+      {"selected-open", p.surface, p.text},                         // selected wins over open
+  };
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .items_start()
+        .child(Button("brand", "브랜드").kind(ButtonKind::Brand))
+        .child(Button("toggled-on", "켜짐").kind(ButtonKind::Outline).toggled(true))
+        .child(Button("toggled-off", "꺼짐").kind(ButtonKind::Outline).toggled(false))
+        .child(Button("selected", "고름").selected())
+        .child(Button("open", "열림").open())
+        .child(Button("disabled", "끔").disabled())
+        .child(Button("disabled-selected", "끔").disabled().selected())
+        .child(Button("selected-open", "고름").selected().open())
+        .into_any();
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(background_of(w, c.id));
+    EXPECT_TRUE(near(*background_of(w, c.id), c.background));
+    std::optional<gui::Rgba> text;
+    const gui::Bounds b = w.bounds(c.id);
+    for (const gui::Primitive& prim : w.scene().primitives()) {
+      const auto* line = std::get_if<gui::TextLine>(&prim.kind);
+      if (line && b.contains(line->origin)) text = line->color;
+    }
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(Button, AFieldShowsItsValueAndPutsTheChevronAtTheRightEdge) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div().flex_col().child(Button::field("model", "모델", "Opus").w(gui::px(240))).into_any();
+  });
+  const gui::Bounds b = w.bounds("model");
+  std::optional<gui::SvgPaint> chevron;
+  for (const gui::Primitive& prim : w.scene().primitives()) {
+    const auto* svg = std::get_if<gui::SvgPaint>(&prim.kind);
+    if (svg && b.contains(svg->bounds.center())) chevron = *svg;
+  }
+  ASSERT_TRUE(chevron);
+  EXPECT_EQ(chevron->key.view(), "icons/chevron-down.svg");
+  EXPECT_EQ(chevron->bounds.size, (gui::Size{16, 16}));
+  EXPECT_FLOAT_EQ(chevron->bounds.right(), b.right() - 1 - 12);   // inside the border and the padding
+  EXPECT_EQ(chevron->color, p.text_muted);
+  EXPECT_EQ(w.text("model"), "Opus");
+}
+
+TEST(Button, ShowsTheLastTooltipEvenWhenDisabledOrEmpty) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_row()
+        .child(Button("twice", "둘").tip("처음").tip("나중"))
+        .child(Button("off", "끄기").disabled().tip("먼저 저장하세요"))
+        .child(Button("empty", "빈").tip(""))
+        .child(Button("none", "없음"))
+        .child(Button("long", "길게").tip("이 단추는 아주 긴 설명을 보여 줍니다. 말풍선은 320픽셀을 넘지 않고 여러 줄로 접혀야 합니다."))
+        .into_any();
+  });
+  const auto shown_after_rest = [&](const char* id) -> std::optional<std::string> {
+    w.hover(id);
+    kit.advance(500ms);
+    std::optional<std::string> text;
+    if (w.exists("tooltip")) text = w.text("tooltip");
+    w.move_mouse({470, 350});
+    return text;
+  };
+  EXPECT_EQ(shown_after_rest("twice"), "나중");
+  EXPECT_EQ(shown_after_rest("off"), "먼저 저장하세요");
+  EXPECT_EQ(shown_after_rest("empty"), "");
+  EXPECT_EQ(shown_after_rest("none"), std::nullopt);
+  // A long text wraps inside a bubble of at most 320 px.
+  w.hover("long");
+  kit.advance(500ms);
+  ASSERT_TRUE(w.exists("tooltip"));
+  EXPECT_LE(w.bounds("tooltip").size.width, 320);
+  EXPECT_GT(w.bounds("tooltip").size.height, 2 * 17);
+}
+
+TEST(Button, TheFocusRingFollowsTheButtonsCorners) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_row()
+        .child(Button("pill", "담당자").kind(ButtonKind::Outline).set_size(ButtonSize::Pill).caret())
+        .child(Button("round", "둥글게").rounded(gui::px(3)))
+        .into_any();
+  });
+  const auto ring_corner = [&](const char* id) -> std::optional<float> {
+    w.window().focus_next();
+    w.press("f12");   // keyboard input makes the focus visible
+    w.window().refresh();
+    w.settle();
+    EXPECT_EQ(w.focused_id(), id);
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* shadows = std::get_if<gui::Shadows>(&p.kind);
+      const gui::Bounds b = w.bounds(id);
+      if (shadows && !shadows->shadows.empty() && shadows->shadows[0].inset && shadows->bounds.left() >= b.left() &&
+          shadows->bounds.right() <= b.right() && shadows->bounds.top() >= b.top() &&
+          shadows->bounds.bottom() <= b.bottom()) {
+        return shadows->corner_radii.top_left;
+      }
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(ring_corner("pill"), 13);
+  EXPECT_EQ(ring_corner("round"), 3);
 }
 
 TEST(ButtonColors, KindsFollowThePalette) {

@@ -7,6 +7,7 @@
 #include "kit_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -75,6 +76,73 @@ TEST(Segmented, ClicksAndKeysReachTheListenerOnlyForANewChoice) {
   EXPECT_EQ(w.bounds("dark").size.width, 28);
 }
 
+// What the scene paints inside an element: its own quad, and the colours of text and icons in it.
+struct Painted {
+  std::optional<gui::Quad> quad;
+  std::optional<gui::Rgba> text;
+  std::optional<float> text_width;
+  std::optional<gui::SvgPaint> icon;
+  std::vector<gui::Quad> inner;   // quads inside the element, its own excluded
+};
+
+Painted painted(const gui::test::TestWindow& w, const gui::ElementId& id) {
+  const gui::Bounds b = w.bounds(id);
+  const auto inside = [&](gui::Bounds inner) {
+    return inner.left() >= b.left() && inner.right() <= b.right() + 0.01f && inner.top() >= b.top() &&
+           inner.bottom() <= b.bottom() + 0.01f;
+  };
+  Painted out;
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == b) out.quad = *quad;
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds != b && inside(quad->bounds)) {
+      out.inner.push_back(*quad);
+    }
+    if (const auto* line = std::get_if<gui::TextLine>(&p.kind); line && inside({line->origin, {1, 1}})) {
+      out.text = line->color;
+      out.text_width = line->line.width();
+    }
+    if (const auto* svg = std::get_if<gui::SvgPaint>(&p.kind); svg && inside(svg->bounds)) out.icon = *svg;
+  }
+  return out;
+}
+
+TEST(Segmented, OptionsShowTheirStateInThePalettesColours) {
+  for (const bool listening : {true, false}) {
+    SCOPED_TRACE(listening);
+    KitTest kit;
+    const theme::Palette p = theme::Palette::current(kit.app());
+    Choice c;
+    c.listening = listening;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return choice_view(c); });
+    const Painted chosen = painted(w, "light");
+    ASSERT_TRUE(chosen.quad);
+    EXPECT_EQ(chosen.quad->background, p.surface);
+    EXPECT_EQ(chosen.quad->border_color, p.border);
+    EXPECT_EQ(chosen.quad->border_widths.left, 1);
+    EXPECT_EQ(chosen.quad->corner_radii.top_left, 6);
+    EXPECT_EQ(chosen.text, p.text);
+    const Painted other = painted(w, "system");
+    ASSERT_TRUE(other.quad);
+    EXPECT_EQ(other.quad->background.a, 0);
+    EXPECT_EQ(other.quad->border_color, p.control);   // the track's own colour: no visible border
+    EXPECT_EQ(other.text, listening ? p.text_muted : p.text_disabled);
+    const Painted icon = painted(w, "dark");
+    ASSERT_TRUE(icon.icon);
+    EXPECT_EQ(icon.icon->bounds.size, (gui::Size{16, 16}));
+    EXPECT_EQ(icon.icon->color, p.text_subtle);
+    // A text option keeps 11 px on each side of its label inside its 1 px border.
+    ASSERT_TRUE(other.text_width);
+    EXPECT_NEAR(w.bounds("system").size.width, *other.text_width + 2 * 11 + 2, 0.01f);
+    if (listening) {
+      w.hover("system");
+      EXPECT_EQ(painted(w, "system").text, p.text);
+      w.hover("light");   // the chosen option has no hover look
+      EXPECT_EQ(painted(w, "light").text, p.text);
+      EXPECT_EQ(painted(w, "system").text, p.text_muted);
+    }
+  }
+}
+
 TEST(Segmented, WithoutAListenerItIsDisplayOnly) {
   KitTest kit;
   Choice c;
@@ -93,11 +161,15 @@ TEST(Segmented, EqualWidthSharesTheWidth) {
     return gui::div()
         .flex_col()
         .child(Segmented("mode", "모드").option("a", "가").option("b", "나나나나").equal_width(200))
+        .child(Segmented("cut", "자르기").option("short", "가").option("long", "아주 긴 이름표가 붙은 선택지").equal_width(120))
         .into_any();
   });
   EXPECT_EQ(w.bounds("mode").size.width, 200);
   EXPECT_EQ(w.bounds("mode").size.height, 32);
   EXPECT_FLOAT_EQ(w.bounds("a").size.width, w.bounds("b").size.width);
+  // A long label is cut instead of widening its option.
+  EXPECT_FLOAT_EQ(w.bounds("short").size.width, w.bounds("long").size.width);
+  EXPECT_TRUE(w.text("long").ends_with("…"));
 }
 
 TEST(Checkbox, EnabledTakesClicksAndTabDisabledNeither) {
@@ -132,6 +204,33 @@ TEST(Checkbox, EnabledTakesClicksAndTabDisabledNeither) {
   // The switch row takes the full width, its label first.
   EXPECT_EQ(w.text("switch"), "자동 가져오기");
   EXPECT_GT(w.bounds("switch").size.width, w.bounds("on").size.width);
+}
+
+TEST(Checkbox, TheBoxGrowsWithTheLargeLookAndChecksWithTheStrongColour) {
+  KitTest kit;
+  const theme::Palette p = theme::Palette::current(kit.app());
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .child(checkbox("plain", "보통", false))
+        .child(checkbox("big", "크게", true).large())
+        .into_any();
+  });
+  const auto box_of = [&](const char* id) -> std::optional<gui::Quad> {
+    for (const gui::Quad& q : painted(w, id).inner) {
+      if (q.corner_radii.top_left == 4) return q;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(box_of("plain"));
+  EXPECT_EQ(box_of("plain")->bounds.size, (gui::Size{16, 16}));
+  EXPECT_EQ(box_of("plain")->background, p.surface);
+  EXPECT_EQ(box_of("plain")->border_color, p.border);
+  ASSERT_TRUE(box_of("big"));
+  EXPECT_EQ(box_of("big")->bounds.size, (gui::Size{18, 18}));
+  EXPECT_EQ(box_of("big")->background, p.strong);
+  ASSERT_TRUE(painted(w, "big").icon);
+  EXPECT_EQ(painted(w, "big").icon->color, p.on_strong);
 }
 
 TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
@@ -254,6 +353,76 @@ TEST(ScrollByKey, MovesWithinTheContent) {
   EXPECT_FALSE(press("shift-down"));
   EXPECT_FALSE(press("tab"));
   EXPECT_EQ(handle.offset().y, 0);
+}
+
+TEST(Ripple, RingsGrowFromTheBoxAndFade) {
+  struct Case {
+    float phase, inset, across, alpha;
+  };
+  const Case cases[] = {
+      {0, 0, 8, 0.5f},              // exactly the box, at half the colour's alpha
+      {0.5f, -4.5f, 17, 0.25f},     // scale 1 + 1.5 × 0.75 = 2.125
+      {1, -6, 20, 0},               // 2.5 times the box, faded out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    const RippleRing ring = ripple_ring(c.phase, 8);
+    EXPECT_FLOAT_EQ(ring.inset, c.inset);
+    EXPECT_FLOAT_EQ(ring.across, c.across);
+    EXPECT_FLOAT_EQ(ring.alpha, c.alpha);
+  }
+}
+
+TEST(Ripple, DrawsTwoRingsBehindTheElementUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    KitTest kit;
+    kit.app().app().set_reduce_motion(reduced);
+    const gui::Rgba green = gui::rgb(0x22b27f);
+    auto w = kit.open([&](gui::Window& window, gui::App& app) {
+      return gui::div()
+          .flex_row()
+          .child(gui::div().id("mark").child(
+              rippling("ripple", gui::div().id("dot").size(gui::px(8)).bg(green).into_any(), green, 16, window, app)))
+          .into_any();
+    });
+    EXPECT_EQ(w.bounds("mark").size, (gui::Size{16, 16}));
+    std::vector<gui::Quad> rings;
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (quad && quad->corner_radii.top_left > 100) rings.push_back(*quad);
+    }
+    if (reduced) {
+      EXPECT_TRUE(rings.empty());
+      continue;
+    }
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0].bounds, w.bounds("mark"));   // phase 0: the box itself
+    EXPECT_FLOAT_EQ(rings[0].background.a, 0.5f);
+    EXPECT_FLOAT_EQ(rings[1].bounds.size.width, 34);   // phase 0.5
+    EXPECT_FLOAT_EQ(rings[1].background.a, 0.25f);
+    kit.advance(450ms);   // a quarter of the 1.8 s period
+    w.draw();
+    rings.clear();
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* quad = std::get_if<gui::Quad>(&p.kind);
+      if (quad && quad->corner_radii.top_left > 100) rings.push_back(*quad);
+    }
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_NEAR(rings[0].bounds.size.width, ripple_ring(0.25f, 16).across, 0.01f);
+    // The element is drawn over the rings.
+    EXPECT_EQ(w.bounds("dot").size, (gui::Size{8, 8}));
+  }
+}
+
+TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {
+  register_actions();
+  for (const auto& [name, same] : {std::pair{"ui::FocusNext", true}, std::pair{"ui::FocusPrevious", false}}) {
+    SCOPED_TRACE(name);
+    auto built = gui::ActionRegistry::global().build(name, nlohmann::json{{"ignored", 1}});
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ((*built)->partial_eq(FocusNext{}), same);
+  }
 }
 
 TEST(Hover, FadesAndRestartsFromTheFarEnd) {
