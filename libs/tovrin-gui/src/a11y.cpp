@@ -29,12 +29,24 @@ std::size_t A11yTree::push(A11yNode node, std::optional<std::size_t> parent) {
   return index;
 }
 
-void A11yBuilder::add(A11yNodeId id, A11yProperties properties, Bounds bounds) {
+std::optional<A11yNodeId> A11yBuilder::parent_id() const {
+  if (!parent_) return std::nullopt;
+  return tree_->nodes[*parent_].id;
+}
+
+bool A11yBuilder::add(A11yNodeId id, A11yProperties properties, Bounds bounds) {
+  // A second node under one id would be unreachable by id and confuse the bridge's interface cache.
+  if (tree_->find(id)) return false;
   A11yNode node;
   node.id = id;
   node.properties = std::move(properties);
   node.bounds = bounds;
   tree_->push(std::move(node), parent_);
+  return true;
+}
+
+void A11yBuilder::set_text_selection(A11yTextSelection selection) {
+  if (parent_) tree_->nodes[*parent_].properties.text_selection = selection;
 }
 
 // ---- div builders -------------------------------------------------------------------------------------

@@ -170,3 +170,36 @@ TEST(Accessibility, TextInputAnswersAsATextInterfaceInUtf16) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Accessibility, SyntheticChildrenKnowTheirParentSkipTakenIdsAndSetItsSelection) {
+  A11yTree tree;
+  A11yNode input;
+  input.id = 40;
+  input.properties.role = Role::TextInput;
+  const std::size_t parent = tree.push(input, std::nullopt);
+
+  A11yBuilder roots(tree, std::nullopt);
+  EXPECT_EQ(roots.parent_id(), std::nullopt);
+
+  A11yBuilder builder(tree, parent);
+  EXPECT_EQ(builder.parent_id(), 40u);
+  A11yProperties run;
+  run.role = Role::TextRun;
+  run.text_run = A11yTextRun{"ab", {1, 1}, {0}};
+  EXPECT_TRUE(builder.add(41, run, {}));
+  run.text_run->text = "cd";
+  EXPECT_FALSE(builder.add(41, run, {}));   // taken by the run just added
+  EXPECT_FALSE(builder.add(40, run, {}));   // taken by the parent itself
+  ASSERT_EQ(tree.nodes.size(), 2u);
+  EXPECT_EQ(tree.nodes[parent].children, std::vector<std::size_t>{1});
+  EXPECT_EQ(tree.find(41)->properties.text_run->text, "ab");
+
+  builder.set_text_selection(A11yTextSelection{41, 0, 41, 2});
+  EXPECT_EQ(tree.nodes[parent].properties.text_selection, (A11yTextSelection{41, 0, 41, 2}));
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,6 +1,7 @@
 #include "text_input/view.h"
 
 #include "localization.h"
+#include "text_input/accessible.h"
 #include "text_input/actions.h"
 #include "text_input/code.h"
 #include "theme.h"
@@ -212,6 +213,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       .text_size(gui::rem(0.875f))
       .text_color(palette.text)
       .cursor(gui::Cursor::IBeam);
+  describe_input(element, model_, window, cx);
   on_motion<Left>(element, cx, Motion::Left);
   on_motion<Right>(element, cx, Motion::Right);
   on_motion<SelectLeft>(element, cx, Motion::SelectLeft);

@@ -96,7 +96,12 @@ class A11yTree {
 class A11yBuilder {
  public:
   explicit A11yBuilder(A11yTree& tree, std::optional<std::size_t> parent) : tree_(&tree), parent_(parent) {}
-  void add(A11yNodeId id, A11yProperties properties, Bounds bounds);
+  // The node the children go under (none: they become roots), so children can derive their ids from it.
+  std::optional<A11yNodeId> parent_id() const;
+  // Adds a child; false, adding nothing, when a node with that id is already in the tree.
+  bool add(A11yNodeId id, A11yProperties properties, Bounds bounds);
+  // Sets the parent's text selection, whose positions name the children just added.
+  void set_text_selection(A11yTextSelection selection);
 
  private:
   A11yTree* tree_;
