@@ -218,6 +218,15 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
   return root.into_any();
 }
 
+std::vector<gui::KeyBinding> focus_bindings() {
+  std::vector<gui::KeyBinding> bindings;
+  for (auto made : {gui::KeyBinding::make("tab", ui::FocusNext{}), gui::KeyBinding::make("shift-tab", ui::FocusPrevious{})}) {
+    GUI_ASSERT(made.has_value(), "a built-in keystroke does not parse");
+    bindings.push_back(*std::move(made));
+  }
+  return bindings;
+}
+
 int run() {
   startup::register_actions();
   gui::Application application = gui::Application::create(gui::AppOptions{
@@ -228,6 +237,7 @@ int run() {
   });
   return application.run([](gui::App& app) {
     startup::bind_keys(app);
+    app.bind_keys(focus_bindings());
     gui::WindowOptions options;
     options.title = "Tovrin";
     options.bounds.bounds = app.centered_bounds({1280, 860});

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       ASSERT_TRUE(w.exists("components"));
       EXPECT_TRUE(same_colour(page_background(w), theme::Palette::current(kit.app()).sunken));
       save(w, "gallery-" + name);
+      w.hover("kind-disabled-2");
+      kit.advance(std::chrono::milliseconds(500));
+      ASSERT_TRUE(w.exists("tooltip"));
+      EXPECT_EQ(w.text("tooltip"), korean ? "저장소를 먼저 여세요" : "Open a repository first");
+      save(w, "gallery-" + name + "-tooltip");
+      w.move_mouse({1270, 850});
+      kit.app().app().bind_keys(layout_preview::focus_bindings());
+      for (int step = 0; step < 6; ++step) w.press("tab");
+      save(w, "gallery-" + name + "-focus");
       for (int page = 1; page <= 3; ++page) {
         w.scroll("components", {0, -760});
         w.settle();
@@ -118,6 +128,21 @@ TEST(LayoutPreview, DividerDragIsClampedAndJumpButtonsMoveTheList) {
   EXPECT_TRUE(w.exists("commit-0"));
   w.click("commit-2");
   EXPECT_NE(w.text("side-panel").find("99998"), std::string::npos);
+}
+
+TEST(LayoutPreview, StartsInTheTextInputAndTabStepsThroughTheWindow) {
+  KitTest kit;
+  kit.app().app().bind_keys(layout_preview::focus_bindings());
+  auto w = open_preview(kit);
+  const std::string first = w.focused_id();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(w.a11y(first).properties.placeholder, "텍스트 입력");
+  w.press("tab");
+  const std::string second = w.focused_id();
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(second.empty());
+  w.press("shift-tab");
+  EXPECT_EQ(w.focused_id(), first);
 }
 
 TEST(LayoutPreview, EachProjectTabKeepsItsOwnSelection) {
