@@ -12,8 +12,11 @@
 #include "ui/notice.h"
 #include "ui/row.h"
 #include "ui/segmented.h"
+#include "ui/selection.h"
 
 #include "tovrin-gui/div.h"
+#include "tovrin-gui/image.h"
+#include "tovrin-gui/overlay.h"
 
 #include <array>
 
@@ -50,9 +53,11 @@ MenuHandler report_menu(gui::WeakEntity<ComponentPreview> self, std::string text
   };
 }
 
-gui::Div card(gui::App& app, std::string_view title, const theme::Palette& palette) {
+// A section card; its id lets the page be read section by section.
+gui::Div card(gui::App& app, std::string_view id, std::string_view title, const theme::Palette& palette) {
   gui::Div c = gui::div();
-  c.flex_col()
+  c.id(gui::ElementId(id))
+      .flex_col()
       .gap(gui::rem(0.75f))
       .p(gui::rem(1))
       .rounded(gui::rem(0.75f))
@@ -125,10 +130,39 @@ gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& pa
                                .child(Button::icon_only("icon-refresh", Icon::Refresh, s(tr(cx, "새로고침")))
                                           .on_click(report(cx, std::string(tr(cx, "새로고침 버튼을 눌렀습니다")))))
                                .child(Button::icon_only("icon-files", Icon::Files, s(tr(cx, "파일"))))
-                               .child(Button::icon_only("icon-disabled", Icon::Settings, s(tr(cx, "설정"))).disabled())));
+                               .child(Button::icon_only("icon-disabled", Icon::X, s(tr(cx, "닫기"))).disabled())));
+  // The kit's remaining button forms: the square icon button in its four sizes, the dense button
+  // and the button that shows a form field's value.
+  gui::Div forms = group(cx, "다른 모양", palette);
+  gui::Div form_row = gui::div();
+  form_row.flex_row().items_center().gap(gui::rem(0.375f));
+  const std::array<ButtonSize, 4> icon_sizes = {ButtonSize::IconTiny, ButtonSize::IconSmall, ButtonSize::IconMedium,
+                                                ButtonSize::IconLarge};
+  for (std::size_t i = 0; i < icon_sizes.size(); ++i) {
+    form_row.child(Button::icon_only(gui::ElementId("icon-size", static_cast<std::int64_t>(i)), Icon::Refresh, s(tr(cx, "새로고침")))
+                       .set_size(icon_sizes[i])
+                       .on_click(report(cx, std::string(tr(cx, "새로고침 버튼을 눌렀습니다")))));
+  }
+  const std::string dense(tr(cx, "자세히 보기"));
+  form_row.child(Button("dense", s(dense))
+                     .set_size(ButtonSize::Dense)
+                     .leading(IconView(Icon::Eye, 18))
+                     .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", dense}}))));
+  const std::string branch(tr(cx, "브랜치"));
+  form_row.child(Button::field("field-button", s(branch), "main")
+                     .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", branch}}))));
+  forms.child(std::move(form_row));
+
   gui::Div all = gui::div();
-  all.flex_row().flex_wrap().gap(gui::rem(1.5f)).child(std::move(basic)).child(std::move(icon)).child(std::move(off)).child(
-      std::move(sizes)).child(std::move(toggles));
+  all.flex_row()
+      .flex_wrap()
+      .gap(gui::rem(1.5f))
+      .child(std::move(basic))
+      .child(std::move(icon))
+      .child(std::move(off))
+      .child(std::move(sizes))
+      .child(std::move(toggles))
+      .child(std::move(forms));
   return all.into_any();
 }
 
@@ -194,6 +228,7 @@ gui::AnyElement choices(ComponentPreview& self, Cx& cx, const theme::Palette& pa
 
   gui::Div checks = gui::div();
   checks.flex_col()
+      .w(gui::rem(18.75f))
       .gap(gui::rem(0.25f))
       .child(checkbox("check", s(tr(cx, "미추적 파일 포함")), self.include_untracked)
                  .on_click(cx.listener([](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
@@ -201,7 +236,14 @@ gui::AnyElement choices(ComponentPreview& self, Cx& cx, const theme::Palette& pa
                    c.notify();
                  })))
       .child(checkbox("check-off", s(tr(cx, "꺼진 체크박스")), false))
-      .child(checkbox("check-locked", s(tr(cx, "바꿀 수 없는 체크박스")), true).disabled(s(tr(cx, "서명된 태그"))));
+      .child(checkbox("check-locked", s(tr(cx, "바꿀 수 없는 체크박스")), true).disabled(s(tr(cx, "서명된 태그"))))
+      .child(checkbox("check-large", s(tr(cx, "큰 체크박스")), true).large())
+      .child(checkbox("check-switch", s(tr(cx, "스위치")), self.switched)
+                 .as_switch()
+                 .on_click(cx.listener([](ComponentPreview& p, const gui::ClickEvent&, gui::Window&, Cx& c) {
+                   p.switched = !p.switched;
+                   c.notify();
+                 })));
 
   gui::Div files = gui::div();
   files.flex_col().gap(gui::rem(0.125f)).w(gui::rem(15.5f)).p(gui::rem(0.5f)).border_1().border_color(palette.border).rounded(gui::rem(0.5f));
@@ -282,7 +324,9 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
                             .w(gui::px(120))
                             .h(gui::px(6))
                             .flex_col()
-                            .child(quota_bar(true, 72, palette))))
+                            .child(quota_bar(true, 72, palette)))
+                 .child(badge(s(tr(cx, "검토 중")), BadgeTone::Blue).icon(Icon::Eye))
+                 .child(badge(s(tr(cx, "막힘")), BadgeTone::Red).icon(Icon::Alert).size(1)))
       .into_any();
 }
 
@@ -354,11 +398,13 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
                  .bg(palette.accent_soft)
                  .text_color(palette.accent_text)
                  .rounded(gui::rem(0.5f)))
+      .child(gui::div().id("selectable").max_w(gui::rem(30)).text_size(gui::rem(0.875f)).child(
+          selectable_text(s(tr(cx, "이 문장은 끌어서 고른 뒤 ⌘C로 복사할 수 있습니다.")))))
       .child(gui::div().id("last-event").child(hint_text(s(tr(cx, self.last_event)), palette)))
       .into_any();
 }
 
-gui::AnyElement icon_cells(const theme::Palette& palette) {
+gui::AnyElement icon_cells(Cx& cx, const theme::Palette& palette) {
   gui::Div cells = gui::div();
   cells.flex_row().flex_wrap().gap(gui::rem(0.75f));
   for (std::size_t i = 0; i < icon_count; ++i) {
@@ -367,9 +413,33 @@ gui::AnyElement icon_cells(const theme::Palette& palette) {
                     .items_center()
                     .gap(gui::rem(0.25f))
                     .child(IconView(static_cast<Icon>(i), 12))
-                    .child(IconView(static_cast<Icon>(i), 18, palette.accent)));
+                    .child(IconView(static_cast<Icon>(i), 18, palette.text_muted)));
   }
-  return cells.into_any();
+  // The coloured pictures of the file explorer: every file type, then every folder closed and open.
+  const auto picture = [](std::string_view path) { return gui::img(gui::SharedString(path)).size(gui::rem(1)).flex_none(); };
+  gui::Div files = group(cx, "파일 종류", palette);
+  gui::Div file_cells = gui::div();
+  file_cells.flex_row().flex_wrap().gap(gui::rem(0.5f));
+  for (std::size_t i = 0; i < file_icon_count; ++i) file_cells.child(picture(FileIcon{i}.path()));
+  files.child(std::move(file_cells));
+  gui::Div folders = group(cx, "폴더", palette);
+  gui::Div folder_cells = gui::div();
+  folder_cells.flex_row().flex_wrap().gap(gui::rem(0.75f));
+  for (std::size_t i = 0; i < folder_icon_count; ++i) {
+    folder_cells.child(gui::div()
+                           .flex_row()
+                           .gap(gui::rem(0.25f))
+                           .child(picture(FolderIcon{i}.path(false)))
+                           .child(picture(FolderIcon{i}.path(true))));
+  }
+  folders.child(std::move(folder_cells));
+  return gui::div()
+      .flex_col()
+      .gap(gui::rem(0.75f))
+      .child(std::move(cells))
+      .child(std::move(files))
+      .child(std::move(folders))
+      .into_any();
 }
 
 gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette& palette) {
@@ -436,6 +506,15 @@ gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
         c.notify();
       }));
 
+  // Each language is named in itself, as language pickers do.
+  const bool english = localization::Locale::current(cx).language() == localization::Locale::English;
+  Segmented language_control("preview-language", s(tr(cx, "언어")));
+  language_control.option("preview-korean", "한국어").option("preview-english", "English").selected(english ? 1 : 0).on_select(
+      [](std::size_t i, gui::Window& w, gui::App& app) {
+        app.set_global(localization::Locale(i == 0 ? localization::Locale::Korean : localization::Locale::English));
+        w.refresh();
+      });
+
   gui::Div page = gui::div();
   page.id("components")
       .w_full()
@@ -446,14 +525,17 @@ gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
       .p(gui::rem(0.75f))
       .bg(palette.sunken)
       .text_color(palette.text)
-      .child(gui::div().flex_row().flex_wrap().flex_none().gap(gui::rem(0.75f)).child(std::move(theme_control)).child(std::move(scale_control)))
-      .child(card(cx, "버튼", palette).flex_none().child(buttons(*this, cx, palette)))
-      .child(card(cx, "고르기와 목록", palette).flex_none().child(choices(*this, cx, palette)))
-      .child(card(cx, "입력", palette).flex_none().child(inputs(*this, cx, palette)))
-      .child(card(cx, "배지와 상태 점", palette).flex_none().child(badges(window, cx, palette)))
-      .child(card(cx, "메뉴와 대화상자", palette).flex_none().child(floating(*this, cx, palette)))
-      .child(card(cx, "아이콘", palette).flex_none().child(icon_cells(palette)));
-  if (dialog != 2) page.child(open_dialog(*this, cx, palette));
+      .child(gui::div().flex_row().flex_wrap().flex_none().gap(gui::rem(0.75f)).child(std::move(theme_control)).child(std::move(scale_control)).child(
+          std::move(language_control)))
+      .child(card(cx, "section-buttons", "버튼", palette).flex_none().child(buttons(*this, cx, palette)))
+      .child(card(cx, "section-choices", "고르기와 목록", palette).flex_none().child(choices(*this, cx, palette)))
+      .child(card(cx, "section-input", "입력", palette).flex_none().child(inputs(*this, cx, palette)))
+      .child(card(cx, "section-badges", "배지와 상태 점", palette).flex_none().child(badges(window, cx, palette)))
+      .child(card(cx, "section-menus", "메뉴와 대화상자", palette).flex_none().child(floating(*this, cx, palette)))
+      .child(card(cx, "section-icons", "아이콘", palette).flex_none().child(icon_cells(cx, palette)));
+  // The dialog covers the window from its corner, so it is pinned there rather than drawn where the
+  // scrolled page happens to begin.
+  if (dialog != 2) page.child(gui::anchored().position({0, 0}).child(open_dialog(*this, cx, palette)));
   return ScrollArea(std::move(page)).into_any();
 }
 

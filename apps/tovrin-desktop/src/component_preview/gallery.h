@@ -24,6 +24,7 @@ struct ComponentPreview {
   std::size_t row = 1;
   bool include_untracked = true;
   bool amend = true;
+  bool switched = false;   // the sample switch
   std::uint8_t dialog = 2;   // 0 form, 1 confirmation, 2 none
   // Made at the first render, kept for the life of the page.
   std::optional<gui::Entity<text_input::TextInputView>> title_input, body_input, session_input;

@@ -32,19 +32,14 @@ float max_panel_width(gui::Window& window) {
 
 gui::SharedString s(std::string_view text) { return gui::SharedString(text); }
 
-// The diff and lane colours drawn from the palette's status and accent colours.
-struct Sample {
-  gui::Rgba added_bg, added_text, removed_bg, removed_text, lane_one, lane_two;
-};
-Sample sample_colors(const theme::Palette& p) {
-  return {p.status_success.with_alpha(0.16f), p.status_success, p.status_danger.with_alpha(0.16f), p.status_danger,
-          p.accent, p.brand};
-}
+// The palette entries (numbered from 1) of the graph lanes and the sample diff.
+constexpr std::size_t first_lane = 1, second_lane = 2, added_background = 28, added_text = 39,
+                      removed_background = 40, removed_text = 41;
 
 }  // namespace
 
 gui::AnyElement graph_cell(std::size_t index, const theme::Palette& palette) {
-  const Sample c = sample_colors(palette);
+  const gui::Rgba lane_one = palette.entry(first_lane), lane_two = palette.entry(second_lane);
   const std::size_t r = index % 4;
   const auto part = [](float left, float top, float w, float h, gui::Rgba color) {
     gui::Div d = gui::div();
@@ -52,10 +47,10 @@ gui::AnyElement graph_cell(std::size_t index, const theme::Palette& palette) {
     return d;
   };
   gui::Div cell = gui::div();
-  cell.relative_().w(gui::px(50)).h(gui::px(30)).flex_none().child(part(14, 0, 2, 30, c.lane_one));
-  if (r != 3) cell.child(part(32, r == 0 ? 15 : 0, 2, r == 0 || r == 2 ? 16 : 30, c.lane_two));
-  if (r == 0 || r == 2) cell.child(part(14, 15, 20, 2, c.lane_two));
-  cell.child(part(r == 1 ? 30 : 12, 12, 6, 6, r == 1 ? c.lane_two : c.lane_one).rounded(gui::px(9999)));
+  cell.relative_().w(gui::px(50)).h(gui::px(30)).flex_none().child(part(14, 0, 2, 30, lane_one));
+  if (r != 3) cell.child(part(32, r == 0 ? 15 : 0, 2, r == 0 || r == 2 ? 16 : 30, lane_two));
+  if (r == 0 || r == 2) cell.child(part(14, 15, 20, 2, lane_two));
+  cell.child(part(r == 1 ? 30 : 12, 12, 6, 6, r == 1 ? lane_two : lane_one).rounded(gui::px(9999)));
   return cell.into_any();
 }
 
@@ -152,7 +147,6 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
                                   return self.rows(first, end, w, c);
                                 }));
   list.track_scroll(scroll[slot]).size_full();
-  const Sample c = sample_colors(palette);
   const auto diff_line = [&](std::string text) {
     gui::Div line = gui::div();
     line.px(gui::rem(0.75f)).py(gui::rem(0.25f)).font_family("Menlo, DejaVu Sans Mono, monospace").child(std::move(text));
@@ -170,7 +164,7 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
                  .px(gui::rem(0.75f))
                  .py(gui::rem(0.5f))
                  .border_b(gui::px(1))
-                 .border_color(palette.border)
+                 .border_color(palette.divider)
                  .child(fill(cx, "커밋 {count}개", {{"count", row_count}}))
                  .child(gui::div()
                             .flex_row()
@@ -200,7 +194,7 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
                             .w(gui::px(6))
                             .h_full()
                             .flex_none()
-                            .bg(palette.border_strong)
+                            .bg(palette.border)
                             .hover([a = palette.accent](gui::StyleRefinement st) { return std::move(st).bg(a); })
                             .cursor(gui::Cursor::ResizeLeftRight)
                             .on_mouse_down(gui::MouseButton::Left,
@@ -219,9 +213,18 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
                                 fill(cx, "변경 {number} · README.md", {{"number", row_count - selected[slot]}})))
                             .child(diff_line("@@ -1,2 +1,2 @@").text_color(palette.text_muted))
                             .child(diff_line("  # Tovrin"))
-                            .child(diff_line("- " + std::string(tr(cx, "데스크톱 앱"))).bg(c.removed_bg).text_color(c.removed_text))
-                            .child(diff_line("+ " + std::string(tr(cx, "Tovrin 데스크톱 앱"))).bg(c.added_bg).text_color(c.added_text))));
+                            .child(diff_line("- " + std::string(tr(cx, "데스크톱 앱"))).bg(palette.entry(removed_background)).text_color(palette.entry(removed_text)))
+                            .child(diff_line("+ " + std::string(tr(cx, "Tovrin 데스크톱 앱"))).bg(palette.entry(added_background)).text_color(palette.entry(added_text)))));
   return root.into_any();
+}
+
+std::vector<gui::KeyBinding> focus_bindings() {
+  std::vector<gui::KeyBinding> bindings;
+  for (auto made : {gui::KeyBinding::make("tab", ui::FocusNext{}), gui::KeyBinding::make("shift-tab", ui::FocusPrevious{})}) {
+    GUI_ASSERT(made.has_value(), "a built-in keystroke does not parse");
+    bindings.push_back(*std::move(made));
+  }
+  return bindings;
 }
 
 int run() {
@@ -234,6 +237,7 @@ int run() {
   });
   return application.run([](gui::App& app) {
     startup::bind_keys(app);
+    app.bind_keys(focus_bindings());
     gui::WindowOptions options;
     options.title = "Tovrin";
     options.bounds.bounds = app.centered_bounds({1280, 860});

@@ -8,11 +8,13 @@
 #include "theme.h"
 
 #include "tovrin-gui/element.h"
+#include "tovrin-gui/keymap.h"
 #include "tovrin-gui/list.h"
 #include "tovrin-gui/window.h"
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tovrin_desktop::layout_preview {
 
@@ -35,6 +37,9 @@ struct LayoutPreview {
 
 // The 50 × 30 px graph of one row: a branch leaves, carries a commit, joins, then a plain commit.
 gui::AnyElement graph_cell(std::size_t index, const theme::Palette& palette);
+
+// Tab and Shift-Tab as the kit's focus actions, which the preview's root answers.
+std::vector<gui::KeyBinding> focus_bindings();
 
 // "--layout-preview": the UI application with one preview window.
 int run();
