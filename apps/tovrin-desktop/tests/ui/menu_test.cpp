@@ -819,11 +819,11 @@ TEST(MenuState, FocusTakenElsewhereClosesTheMenuAndStays) {
   }, {640, 480});
   w.click("files");
   ASSERT_TRUE(w.exists(root_panel));
-  const std::string field_id = "entity-" + std::to_string(field.id()) + "-input";
-  w.click(gui::ElementId(field_id));
+  const std::string field_path = "entity-" + std::to_string(field.id()) + "/text-input";
+  w.click(gui::ElementId(field_path));
   w.settle();
   EXPECT_FALSE(w.exists(root_panel));
-  EXPECT_EQ(w.focused_id(), field_id);
+  EXPECT_EQ(w.focused_id(), "text-input");
 }
 
 }  // namespace
