@@ -113,7 +113,8 @@ TEST(QuotaBar, FillTurnsBrandAboveFiftyNinePercent) {
     SCOPED_TRACE(static_cast<int>(c.percent));
     KitTest kit;
     auto w = kit.open([&](gui::Window&, gui::App& app) {
-      return gui::div().w(gui::px(100)).h(gui::px(6)).flex_col().child(quota_bar(c.show_fill, c.percent, theme::Palette::current(app))).into_any();
+      const theme::Palette palette = theme::Palette::current(app);
+      return gui::div().w(gui::px(100)).h(gui::px(6)).flex_col().child(MenuItem::quota_bar(c.show_fill, c.percent, palette)).into_any();
     });
     ASSERT_EQ(w.exists("quota-fill"), c.show_fill);
     if (!c.show_fill) continue;
@@ -263,7 +264,8 @@ gui::AnyElement file_menu_button(Picks& picks) {
   return gui::div()
       .flex_col()
       .items_start()
-      .child(MenuButton(Button("files", "파일"), "files", "파일 작업", [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
+      .child(MenuButton(Button("files", "파일"), "files", "파일 작업",
+                        [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
       .into_any();
 }
 
