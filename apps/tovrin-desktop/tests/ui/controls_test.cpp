@@ -281,7 +281,8 @@ TEST(Badge, SizesToneColoursAndCallerStyles) {
         .child(gui::div().id("tiny").child(badge("+2", BadgeTone::Neutral).size(2).icon(Icon::Check)))
         .child(gui::div().id("recoloured").child(badge("main", BadgeTone::Blue).text_color(gui::rgb(0xff0000))))
         .child(status_dot("filled", Status::RedDot, "실패", theme::Palette::dark(), true, 10))
-        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), true, 10))
+        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), 10))
+        .child(status_dot("light-ring", Status::GrayRing, "대기", theme::Palette::light(), 10))
         .into_any();
   });
   const bool dark = is_dark(theme::Palette::current(kit.app()));
@@ -307,6 +308,8 @@ TEST(Badge, SizesToneColoursAndCallerStyles) {
   EXPECT_EQ(ring.quad->border_widths.top, 1.5f);
   EXPECT_EQ(ring.quad->border_color, gui::rgb(0x5b606a));
   EXPECT_EQ(w.bounds("ring").size, (gui::Size{10, 10}));
+  ASSERT_TRUE(painted(w, "light-ring").quad);
+  EXPECT_EQ(painted(w, "light-ring").quad->border_color, gui::rgb(0xdcdee3));
 }
 
 TEST(Spinner, TurnsOncePer850MsUnlessMotionIsReduced) {
