@@ -250,6 +250,7 @@ TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
   });
   EXPECT_EQ(w.bounds("control").size.width, 80);
   EXPECT_EQ(w.bounds("field").size.height, 40);
+  EXPECT_TRUE(w.text("field").ends_with("…"));
   EXPECT_EQ(w.text("error"), "오류");
 }
 
