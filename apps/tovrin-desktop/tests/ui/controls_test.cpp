@@ -1,5 +1,6 @@
 #include "ui/badge.h"
 #include "ui/field.h"
+#include "ui/focus_scroll.h"
 #include "ui/motion.h"
 #include "ui/notice.h"
 #include "ui/segmented.h"
@@ -400,6 +401,24 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   EXPECT_GT(scrolled(), 300);
   w.click("close-error");
   EXPECT_EQ(n.dismissed, 1);
+}
+
+TEST(Notice, TabBringsAHiddenNoticeIntoView) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    gui::Div page = gui::div();
+    page.id("page").h(gui::px(200)).flex_col().overflow_y_scroll();
+    page.child(gui::div().h(gui::px(400)).flex_none());
+    page.child(notice("late", "아래쪽 알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}));
+    return gui::div().flex_col().child(ScrollArea(std::move(page))).into_any();
+  });
+  EXPECT_GT(w.bounds("late-scroll").top(), w.bounds("page").bottom());
+  w.window().focus_next();
+  w.press("f12");   // keyboard input, so the probe asks to be shown
+  w.settle();
+  ASSERT_EQ(w.focused_id(), "late-scroll");
+  EXPECT_LE(w.bounds("late-scroll").bottom(), w.bounds("page").bottom());
+  EXPECT_GE(w.bounds("late-scroll").top(), w.bounds("page").top());
 }
 
 TEST(Notice, CallerStylesWinOverTheDefaults) {
