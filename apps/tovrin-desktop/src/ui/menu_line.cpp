@@ -307,7 +307,7 @@ gui::AnyElement usage_window(const MenuItem& item, const theme::Palette& palette
                  .font_weight(500)
                  .child(gui::div().min_w(gui::px(0)).truncate().child(item.label))
                  .child(gui::div().flex_none().font_weight(600).child(item.detail.value_or(gui::SharedString()))))
-      .child(gui::div().flex_col().mt(rem_px(5)).h(rem_px(6)).w_full().child(quota_bar(true, item.used_percent, palette)));
+      .child(gui::div().flex_col().mt(rem_px(5)).h(rem_px(6)).w_full().child(MenuItem::quota_bar(true, item.used_percent, palette)));
   if (item.reset) {
     line.child(gui::div()
                    .mt(rem_px(3))

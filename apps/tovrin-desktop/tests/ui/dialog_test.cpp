@@ -373,5 +373,31 @@ TEST(Dialog, DimsThePageAndTheSpaciousVariantDimsALightPageLess) {
   }
 }
 
+TEST(Dialog, OnlyTheFirstRenderMovesTheFocus) {
+  KitTest kit;
+  gui::FocusHandle a, b;
+  bool second = false;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App& app) {
+        if (!a) {
+          a = app.focus_handle();
+          b = app.focus_handle();
+          a.set_tab_stop(true);
+          b.set_tab_stop(true);
+        }
+        Dialog dialog("d", "제목");
+        dialog.focus_first(second ? b : a)
+            .child(gui::div().id("a").h(gui::px(20)).track_focus(a))
+            .child(gui::div().id("b").h(gui::px(20)).track_focus(b));
+        return gui::div().size_full().child(std::move(dialog)).into_any();
+      },
+      {800, 600});
+  EXPECT_EQ(w.focused_id(), "a");
+  second = true;
+  w.window().refresh();
+  w.settle();
+  EXPECT_EQ(w.focused_id(), "a");
+}
+
 }  // namespace
 }  // namespace tovrin_desktop::ui

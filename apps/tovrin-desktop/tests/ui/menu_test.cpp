@@ -93,6 +93,36 @@ TEST(QuotaBar, FillIsClampedAndColouredByUse) {
   EXPECT_EQ(w.bounds("quota-fill").size.width, 0);
 }
 
+// The background of the box drawn exactly over `bounds` in the last frame.
+std::optional<gui::Rgba> fill_at(const gui::test::TestWindow& w, gui::Bounds bounds) {
+  std::optional<gui::Rgba> found;
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
+  }
+  return found;
+}
+
+TEST(QuotaBar, FillTurnsBrandAboveFiftyNinePercent) {
+  struct Case {
+    bool show_fill;
+    std::uint8_t percent;
+    bool brand;
+  };
+  const Case cases[] = {{true, 59, false}, {true, 60, true}, {true, 255, true}, {false, 80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.percent));
+    KitTest kit;
+    auto w = kit.open([&](gui::Window&, gui::App& app) {
+      const theme::Palette palette = theme::Palette::current(app);
+      return gui::div().w(gui::px(100)).h(gui::px(6)).flex_col().child(MenuItem::quota_bar(c.show_fill, c.percent, palette)).into_any();
+    });
+    ASSERT_EQ(w.exists("quota-fill"), c.show_fill);
+    if (!c.show_fill) continue;
+    const theme::Palette palette = theme::Palette::current(kit.app().app());
+    EXPECT_EQ(fill_at(w, w.bounds("quota-fill")), c.brand ? palette.brand : palette.status_success);
+  }
+}
+
 // ---- select --------------------------------------------------------------------------------------
 
 struct Form {
@@ -234,7 +264,8 @@ gui::AnyElement file_menu_button(Picks& picks) {
   return gui::div()
       .flex_col()
       .items_start()
-      .child(MenuButton(Button("files", "파일"), "files", "파일 작업", [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
+      .child(MenuButton(Button("files", "파일"), "files", "파일 작업",
+                        [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
       .into_any();
 }
 
@@ -535,6 +566,33 @@ TEST(MenuLine, RowHeightsFollowTheLevelStyleAndTheSecondLine) {
   }
 }
 
+TEST(MenuLine, ADescribedDisabledEntryShowsItsReasonAsItsSecondLine) {
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return placed_button([](MenuButton&) {}, [] {
+      MenuItem described("issue-session", "새 세션으로 이슈 처리…");
+      described.style = RowStyle::Described;
+      described.with_detail("에이전트가 이슈를 맡습니다").disabled(
+          "저장소를 먼저 연결해야 이 이슈를 새 세션으로 처리할 수 있습니다. 설정에서 저장소를 고르세요.");
+      MenuItem plain("other", "다른 항목");
+      plain.with_detail("설명").disabled("쓸 수 없습니다");
+      return std::vector<MenuItem>{described, plain};
+    }, false);
+  });
+  w.click("open");
+  EXPECT_GT(w.bounds("issue-session").size.height, 58);   // the reason wraps
+  EXPECT_NE(w.text("issue-session").find("저장소를 먼저"), std::string::npos);
+  EXPECT_EQ(w.text("issue-session").find("에이전트가"), std::string::npos);
+  EXPECT_EQ(w.a11y("issue-session").properties.description,
+            "저장소를 먼저 연결해야 이 이슈를 새 세션으로 처리할 수 있습니다. 설정에서 저장소를 고르세요.");
+  // Another style keeps its detail on the line; the reason is only its description.
+  EXPECT_NE(w.text("other").find("설명"), std::string::npos);
+  EXPECT_EQ(w.a11y("other").properties.description, "쓸 수 없습니다");
+  EXPECT_TRUE(w.a11y("other").properties.disabled);
+  w.click("other");
+  EXPECT_TRUE(w.exists(root_panel));   // choosing a disabled entry does nothing
+}
+
 TEST(MenuLine, EveryKindIsDrawnAndOnlyParagraphsAndChoicesCarryIds) {
   KitTest kit;
   std::vector<MenuItem> items;
@@ -819,11 +877,11 @@ TEST(MenuState, FocusTakenElsewhereClosesTheMenuAndStays) {
   }, {640, 480});
   w.click("files");
   ASSERT_TRUE(w.exists(root_panel));
-  const std::string field_path = "entity-" + std::to_string(field.id()) + "/text-input";
-  w.click(gui::ElementId(field_path));
+  const std::string field_id = "text-input";
+  w.click(gui::ElementId(field_id));
   w.settle();
   EXPECT_FALSE(w.exists(root_panel));
-  EXPECT_EQ(w.focused_id(), "text-input");
+  EXPECT_EQ(w.focused_id(), field_id);
 }
 
 }  // namespace
