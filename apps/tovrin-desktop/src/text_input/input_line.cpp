@@ -79,6 +79,37 @@ gui::Bounds grow(gui::Bounds b, float left, float top, float wider, float taller
   return {{b.origin.x - left, b.origin.y + top}, {b.size.width + wider, b.size.height + taller}};
 }
 
+// The entity adapter, telling the input method also what kind of field it serves: a password field
+// asks it to remember and predict nothing.
+class Handler final : public gui::InputHandler {
+ public:
+  Handler(gui::Entity<TextInputView> input, gui::Window& window, gui::InputPurpose purpose)
+      : inner_(std::move(input), window), purpose_(purpose) {}
+
+  std::optional<std::string> text_for_range(gui::Range16 range, gui::Range16* actual) override {
+    return inner_.text_for_range(range, actual);
+  }
+  std::optional<gui::Selection16> selected_text_range() override { return inner_.selected_text_range(); }
+  std::optional<gui::Range16> marked_text_range() override { return inner_.marked_text_range(); }
+  void unmark_text() override { inner_.unmark_text(); }
+  void replace_text_in_range(std::optional<gui::Range16> range, std::string_view text) override {
+    inner_.replace_text_in_range(range, text);
+  }
+  void replace_and_mark_text_in_range(std::optional<gui::Range16> range, std::string_view text,
+                                      std::optional<gui::Range16> selected) override {
+    inner_.replace_and_mark_text_in_range(range, text, selected);
+  }
+  std::optional<gui::Bounds> bounds_for_range(gui::Range16 range) override { return inner_.bounds_for_range(range); }
+  std::optional<std::size_t> character_index_for_point(gui::Point point) override {
+    return inner_.character_index_for_point(point);
+  }
+  gui::InputPurpose purpose() override { return purpose_; }
+
+ private:
+  gui::EntityInputHandler<TextInputView> inner_;
+  gui::InputPurpose purpose_;
+};
+
 struct Painter {
   gui::Window& window;
   void quad(gui::Bounds bounds, gui::Rgba color, gui::Corners<float> radii = {}) const {
@@ -177,8 +208,8 @@ void InputLine::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
       lines.push_back(std::move(laid));
     }
 
-    window.handle_input(view.focus_handle(), std::make_unique<gui::EntityInputHandler<TextInputView>>(cx.entity(), window),
-                        text_area);
+    const gui::InputPurpose purpose{model.masked, model.rows >= 2 || wraps};
+    window.handle_input(view.focus_handle(), std::make_unique<Handler>(cx.entity(), window, purpose), text_area);
     const bool focused = view.focus_handle().is_focused(window);
 
     if (model.variant == 3) {

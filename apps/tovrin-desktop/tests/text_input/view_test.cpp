@@ -179,6 +179,12 @@ TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
   Fixture secret("비밀", true);
   gui::Range16 used;
   EXPECT_EQ(secret.window->window().input_handler()->text_for_range({0, 2}, &used), "••");
+  // It asks the input method to remember and predict nothing.
+  EXPECT_TRUE(secret.window->window().input_handler()->purpose().masked);
+  EXPECT_FALSE(secret.window->window().input_handler()->purpose().multiline);
+  Fixture composing("", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  EXPECT_FALSE(composing.window->window().input_handler()->purpose().masked);
+  EXPECT_TRUE(composing.window->window().input_handler()->purpose().multiline);
 }
 
 TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
