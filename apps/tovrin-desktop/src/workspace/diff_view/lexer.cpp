@@ -237,12 +237,17 @@ class LineLexer {
     emit(pos_ + utf8_length(c), TokenClass::Plain);
   }
 
+  // Digits, letters (suffixes, hex, units), '.', '_', a digit separator, and the sign of an
+  // exponent: 1.5e-3, 0x1P+4, but not the "+" after the hex digit 'e' in 0x1e+5.
   void number() {
+    const bool hex = line_[pos_] == '0' && (byte(pos_ + 1) == 'x' || byte(pos_ + 1) == 'X');
     std::size_t end = pos_;
     while (end < line_.size()) {
       const char here = line_[end];
-      if ((here == '+' || here == '-') && end > pos_ && std::string_view("eEpP").find(line_[end - 1]) != std::string_view::npos &&
-          !(line_[pos_] == '0' && (byte(pos_ + 1) == 'x' || byte(pos_ + 1) == 'X') && (line_[end - 1] == 'e' || line_[end - 1] == 'E'))) {
+      if (here == '+' || here == '-') {
+        const char before = line_[end - 1];
+        const bool exponent = hex ? before == 'p' || before == 'P' : before == 'e' || before == 'E' || before == 'p' || before == 'P';
+        if (!exponent) break;
         ++end;
         continue;
       }

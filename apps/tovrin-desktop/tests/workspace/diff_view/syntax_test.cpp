@@ -94,8 +94,9 @@ struct ClassCase {
 TEST(LineHighlighter, ClassesTokensAndCarriesStateAcrossLines) {
   using enum TokenClass;
   const ClassCase cases[] = {
-      {"c++ words, numbers and comments", "a.cc", {"int x = 0x1F; // note"},
-       {{0, "int", Type}, {0, "x", Plain}, {0, "0x1F", Number}, {0, "// note", Comment}}},
+      {"c++ words, numbers and comments", "a.cc", {"int x = 0x1F; // note", "y = 0x1e+5 - 1.5e-3 + 1'000;"},
+       {{0, "int", Type}, {0, "x", Plain}, {0, "0x1F", Number}, {0, "// note", Comment}, {1, "0x1e", Number},
+        {1, "+", Plain}, {1, "1.5e-3", Number}, {1, "1'000", Number}}},
       {"c++ escapes inside strings", "a.cc", {R"(auto s = "a\n\"b";)"},
        {{0, "auto", Type}, {0, "\"a", String}, {0, "\\n", Escape}, {0, "\\\"", Escape}, {0, "b\"", String}}},
       {"c++ directive", "a.h", {"#include <vector>", "#define N 4"},
