@@ -9,6 +9,7 @@
 //   String        `which` = the syntax's string rule (multi-line strings, "\" line continuations)
 //   Tag           markup: between an element's name and its closing '>'
 //   TagString     markup: inside an attribute value, `which` = its quote
+//   RawText       markup: inside <script> or <style>, `which` = which, until its closing tag
 //   Fence         Markdown: inside fenced code, `which` = the fence character
 // `braces` is a stylesheet's open-brace depth: properties inside, selectors outside.
 // Every token boundary falls before an ASCII byte or at the line's end, so tokens never split
@@ -17,7 +18,11 @@
 namespace tovrin_desktop::workspace::diff_view {
 namespace {
 
-enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence };
+enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText };
+
+// Elements whose content is not markup; `depth` of Tag and TagString, and `which` of RawText.
+enum RawElement : std::uint8_t { NoRaw, Script, Style };
+constexpr std::string_view raw_closers[] = {"", "</script", "</style"};
 
 using State = LineHighlighter::State;
 
@@ -26,6 +31,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                   [](char a, char b) { return ascii_lower(a) == b; });
+}
 
 // The byte length of the UTF-8 character that starts with `lead` (1 for a stray byte).
 std::size_t utf8_length(char lead) {
@@ -442,6 +451,7 @@ class LineLexer {
         case BlockCommentMode: block_comment(); break;
         case Tag: inside_tag(); break;
         case TagString: attribute_value(static_cast<char>(state_.which)); break;
+        case RawText: raw_text(); break;
         default: markup_text(); break;
       }
     }
@@ -461,11 +471,16 @@ class LineLexer {
         emit(pos_ + 1, TokenClass::Plain);
         return;
       }
+      const bool opening = name == pos_ + 1;
       emit(name, TokenClass::Plain);
       std::size_t end = name;
       while (end < line_.size() && (is_word_byte(line_[end]) || line_[end] == ':' || line_[end] == '-' || line_[end] == '.')) ++end;
+      const std::string_view tag = line_.substr(name, end - name);
       emit(end, TokenClass::Tag);
-      state_ = {Tag, 0, 0, 0};
+      const RawElement raw = !opening ? NoRaw : equals_ignoring_case(tag, "script") ? Script
+                                              : equals_ignoring_case(tag, "style")  ? Style
+                                                                                    : NoRaw;
+      state_ = {Tag, 0, raw, 0};
       return;
     }
     if (c == '&') {
@@ -485,10 +500,11 @@ class LineLexer {
       emit(pos_ + 1, TokenClass::Plain);
     } else if (c == '>' || at(pos_, "/>") || at(pos_, "?>")) {
       emit(pos_ + (c == '>' ? 1 : 2), TokenClass::Plain);
-      state_ = {Normal, 0, 0, 0};
+      const bool raw = c == '>' && state_.depth != NoRaw;
+      state_ = {raw ? RawText : Normal, static_cast<std::uint8_t>(raw ? state_.depth : 0), 0, 0};
     } else if (c == '"' || c == '\'') {
       emit(pos_ + 1, TokenClass::String);
-      state_ = {TagString, static_cast<std::uint8_t>(c), 0, 0};
+      state_ = {TagString, static_cast<std::uint8_t>(c), state_.depth, 0};
     } else {
       std::size_t end = pos_;
       while (end < line_.size() && !is_space(line_[end]) && std::string_view("=>/\"'").find(line_[end]) == std::string_view::npos) ++end;
@@ -506,7 +522,20 @@ class LineLexer {
       return;
     }
     emit(close + 1, TokenClass::String);
-    state_ = {Tag, 0, 0, 0};
+    state_ = {Tag, 0, state_.depth, 0};
+  }
+
+  // A script's or style's content is left plain up to its closing tag, so "a < b" opens no tag.
+  void raw_text() {
+    const std::string_view closer = raw_closers[state_.which];
+    for (std::size_t offset = line_.find('<', pos_); offset != std::string_view::npos; offset = line_.find('<', offset + 1)) {
+      if (equals_ignoring_case(line_.substr(offset, closer.size()), closer)) {
+        emit(offset, TokenClass::Plain);
+        state_ = {};
+        return;
+      }
+    }
+    emit(line_.size(), TokenClass::Plain);
   }
 
   // ---- Markdown ----
