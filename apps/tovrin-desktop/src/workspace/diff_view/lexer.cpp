@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 // What a line can start inside, kept in `LineHighlighter::State`:
 //   Normal        nothing open
@@ -10,6 +11,7 @@
 //   Tag           markup: between an element's name and its closing '>'
 //   TagString     markup: inside an attribute value, `which` = its quote
 //   RawText       markup: inside <script> or <style>, `which` = which, until its closing tag
+//   BlockScalar   YAML: the lines of a "key: |" or "key: >" value, indented deeper than `depth`
 //   Fence         Markdown: inside fenced code, `which` = the fence character
 // `braces` is a stylesheet's open-brace depth: properties inside, selectors outside.
 // Every token boundary falls before an ASCII byte or at the line's end, so tokens never split
@@ -18,7 +20,7 @@
 namespace tovrin_desktop::workspace::diff_view {
 namespace {
 
-enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText };
+enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText, BlockScalar };
 
 // Elements whose content is not markup; `depth` of Tag and TagString, and `which` of RawText.
 enum RawElement : std::uint8_t { NoRaw, Script, Style };
@@ -99,6 +101,7 @@ class LineLexer {
   // ---- Code ----
 
   void code() {
+    if (state_.mode == BlockScalar && !block_scalar_line()) return;
     if (state_.mode == Normal) line_start();
     while (pos_ < line_.size()) {
       if (state_.mode == BlockCommentMode) {
@@ -110,6 +113,9 @@ class LineLexer {
         continue;
       }
       code_token();
+    }
+    if (block_scalar_indent_ && state_.mode == Normal) {
+      state_ = {BlockScalar, 0, static_cast<std::uint16_t>(std::min<std::size_t>(*block_scalar_indent_, 0xFFFF)), 0};
     }
   }
 
@@ -169,6 +175,32 @@ class LineLexer {
     if (end == std::string_view::npos || end == start) return;
     emit(start, TokenClass::Plain);
     emit(end, TokenClass::Key);
+    if (starts_block_scalar(end + 1)) block_scalar_indent_ = first;
+  }
+
+  // Whether the value after a key is "|" or ">" with its optional indicators ("|-", ">+2"),
+  // alone on the line but for a comment.
+  bool starts_block_scalar(std::size_t value) const {
+    std::size_t offset = skip_spaces(value);
+    if (byte(offset) != '|' && byte(offset) != '>') return false;
+    ++offset;
+    while (byte(offset) == '-' || byte(offset) == '+' || is_digit(byte(offset))) ++offset;
+    offset = skip_spaces(offset);
+    const char next = byte(offset);
+    return next == '\0' || next == '\n' || next == '\r' || next == '#';
+  }
+
+  // A line while a block scalar is open: its text when indented deeper than the key (blank lines
+  // belong to it too). Returns false once the line is done.
+  bool block_scalar_line() {
+    const std::size_t first = skip_spaces(0);
+    const char c = byte(first);
+    if (c == '\0' || c == '\n' || c == '\r' || first > state_.depth) {
+      emit(line_.size(), TokenClass::String);
+      return false;
+    }
+    state_ = {};
+    return true;
   }
 
   void ini_key(std::size_t first) {
@@ -669,6 +701,7 @@ class LineLexer {
   std::string_view line_;
   std::size_t pos_ = 0;
   bool definer_pending_ = false;
+  std::optional<std::size_t> block_scalar_indent_;  // a YAML block scalar starts after this line
   std::vector<Token> out_;
 };
 

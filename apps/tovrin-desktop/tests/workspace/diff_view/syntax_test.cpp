@@ -121,6 +121,8 @@ TEST(LineHighlighter, ClassesTokensAndCarriesStateAcrossLines) {
       {"yaml keys, comments and values", "ci.yml", {"- name: build  # step", "  url: http://a/#b", "  on: yes"},
        {{0, "name", Key}, {0, "build", Plain}, {0, "# step", Comment}, {1, "url", Key}, {1, "http://a/#b", Plain},
         {2, "on", Key}, {2, "yes", Constant}}},
+      {"yaml block scalars hold their indented lines", "ci.yml", {"run: |", "  echo a: b # c", "", "  x", "next: 1"},
+       {{1, "echo a: b # c", String}, {3, "x", String}, {4, "next", Key}, {4, "1", Number}}},
       {"toml sections and keys", "Cargo.toml", {"[package]", "name = \"tovrin\"", "[[bin]]", "# c"},
        {{0, "[package]", Heading}, {1, "name", Key}, {1, "\"tovrin\"", String}, {2, "[[bin]]", Heading},
         {3, "# c", Comment}}},
