@@ -138,6 +138,7 @@ gui::AnyElement Button::render(gui::Window& window, gui::App& app) && {
   element.role(gui::Role::Button).aria_label(translated(app, label_).str());
   if (value_) element.aria_value(value_->str());
   if (keyshortcuts_) element.aria_keyshortcuts(keyshortcuts_->str());
+  if (has_popup_) element.aria_has_popup();
   if (open_) element.aria_expanded(true);
   if (expanded_) element.aria_expanded(*expanded_);
   if (selected_) element.aria_toggled(true);

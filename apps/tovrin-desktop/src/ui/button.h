@@ -117,6 +117,8 @@ class Button : public gui::Styled<Button> {
     keyshortcuts_ = std::move(text);
     return *this;
   }
+  // The button opens a popup menu.
+  Button& aria_has_popup(bool on = true) { return flag(has_popup_, on); }
   Button& aria_expanded(bool on) {
     expanded_ = on;
     return *this;
@@ -171,6 +173,7 @@ class Button : public gui::Styled<Button> {
   std::optional<gui::SharedString> deliberate_key_ = std::nullopt;
   std::optional<IconView> leading_ = std::nullopt;
   std::optional<ClickHandler> on_missed_ = std::nullopt;
+  bool has_popup_ = false;
   bool caret_ = false, open_ = false, selected_ = false, disabled_ = false, tab_stop_ = true;
   std::optional<bool> toggled_ = std::nullopt;
   ButtonKind kind_ = ButtonKind::Weak;

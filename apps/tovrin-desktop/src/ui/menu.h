@@ -1,147 +1,103 @@
 #pragma once
 
-// Popup menus: entries, the open menu's state (highlight, search, choose, close), the panel with its
-// keys, menu buttons and the dropdown select built on them.
+// Popup menus for callers: a button that opens a menu beside itself, a context menu around any
+// element, and the dropdown select. The entries come from a builder called each time a menu opens,
+// so a menu always shows current data; the open menu lives in a `MenuState` kept under the owner's
+// element id. A submenu is an entry with entries of its own:
+//
+//   MenuItem open("open-in", tr(app, "다른 앱에서 열기"));
+//   open.with_submenu({MenuItem("open-in-editor", "Code").on_click(open_in_editor),
+//                      MenuItem("open-in-finder", "Finder").on_click(reveal)});
+//
+// UI thread only.
 
 #include "ui/button.h"
+#include "ui/menu_item.h"
+#include "ui/menu_state.h"
 
 #include "tovrin-gui/element.h"
-#include "tovrin-gui/focus.h"
+#include "tovrin-gui/style.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tovrin_desktop::ui {
 
-using MenuHandler = std::function<void(gui::Window&, gui::App&)>;
-
-struct MenuItem {
-  enum class Kind : std::uint8_t {
-    Paragraph, Link, Statistic, Banner, Placeholder, QuotaBar, Heading, TabHeading, Section, Separator, Plain,
-  };
-  Kind kind = Kind::Plain;
-  gui::ElementId id;
-  gui::SharedString label;
-  std::optional<gui::SharedString> detail = std::nullopt;
-  std::optional<gui::SharedString> shortcut = std::nullopt;
-  std::optional<gui::SharedString> trailing = std::nullopt;
-  std::optional<gui::SharedString> disabled_reason = std::nullopt;
-  std::shared_ptr<MenuHandler> handler;
-  bool searchable = false;
-  std::optional<bool> checked = std::nullopt;
-  std::optional<Icon> icon = std::nullopt;
-  std::uint8_t used_percent = 0;   // QuotaBar
-
-  MenuItem(gui::ElementId id, gui::SharedString label) : id(std::move(id)), label(std::move(label)) {}
-  static MenuItem heading(gui::SharedString label, gui::SharedString detail);
-  static MenuItem section(gui::SharedString title);
-  static MenuItem separator();
-  static MenuItem statistic(gui::SharedString label, gui::SharedString value);
-  MenuItem& with_detail(gui::SharedString text) {
-    detail = std::move(text);
-    return *this;
-  }
-  MenuItem& with_shortcut(gui::SharedString keys) {
-    shortcut = std::move(keys);
-    return *this;
-  }
-  MenuItem& disabled(gui::SharedString reason) {
-    disabled_reason = std::move(reason);
-    return *this;
-  }
-  template <class F>
-  MenuItem& on_click(F&& f) {
-    handler = std::make_shared<MenuHandler>(std::forward<F>(f));
-    return *this;
-  }
-  bool choosable() const { return kind == Kind::Plain || kind == Kind::Link; }
-};
-
-// A usage bar: a track with a fill of `used_percent`, clamped at 100 %.
-gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette);
-
-// The entries a query keeps: unsearchable ones always; searchable ones whose label or detail holds
-// the lower-cased query.
-std::vector<MenuItem> filter_items(const std::vector<MenuItem>& items, std::string_view query);
-
-// One open menu, kept under the trigger's id.
-struct MenuState {
-  bool open = false;
-  std::vector<MenuItem> all;
-  std::vector<MenuItem> items;
-  std::optional<std::size_t> highlighted = std::nullopt;
-  bool searching = false;
-  std::string query;
-  gui::Bounds anchor;
-  std::optional<float> width = std::nullopt;
-  gui::SharedString label;
-  gui::FocusHandle focus;
-  std::optional<gui::FocusHandle> previous = std::nullopt;
-
-  void show(gui::Bounds at, gui::SharedString menu_label, std::vector<MenuItem> entries, bool keyboard);
-  // The next (or previous) choosable entry, wrapping.
-  void step(bool backwards);
-  void highlight_edge(bool last);
-  void set_query(std::string text);
-  // The chosen entry's handler, to run once the menu is closed; none for an entry that cannot be chosen.
-  std::shared_ptr<MenuHandler> choose(std::size_t index);
-  void close() { open = false; }
-};
-
-// The open panel of a menu; draws nothing while it is closed.
-gui::AnyElement menu_panel(gui::Entity<MenuState> state, gui::Window& window, gui::App& app);
-
 using EntriesBuilder = std::function<std::vector<MenuItem>(gui::Window&, gui::App&)>;
 
-// A button that opens a menu below itself on a click or Down.
-class MenuButton {
+// A kit button that opens its menu when clicked or when Down is pressed on it; a second click closes
+// it. `id` is the trigger button's id.
+class MenuButton : public gui::Styled<MenuButton> {
  public:
   MenuButton(Button trigger, gui::ElementId id, gui::SharedString menu_label, EntriesBuilder entries)
       : trigger_(std::move(trigger)), id_(std::move(id)), label_(std::move(menu_label)), entries_(std::move(entries)) {}
+  // Width in pixels at the 16 px rem, scaled with the window's rem and kept inside the window.
   MenuButton& menu_width(float px) {
-    width_ = px;
+    menu_width_ = px;
     return *this;
   }
-  MenuButton& searchable(bool on = true) {
-    search_ = on;
+  // Gives the menu a search field showing this placeholder while empty.
+  MenuButton& search_placeholder(std::string_view placeholder) {
+    search_placeholder_ = placeholder;
     return *this;
   }
-  MenuButton& match_width(bool on = true) {
-    match_width_ = on;
-    return *this;
-  }
+  // The panel takes the trigger's width (the dropdown select).
+  MenuButton& match_width(bool on = true) { return flag(match_width_, on); }
+  // Below the trigger with right edges aligned.
+  MenuButton& align_right(bool on = true) { return flag(align_right_, on); }
+  // To the right of the trigger.
+  MenuButton& beside(bool on = true) { return flag(beside_, on); }
+  // Above the trigger.
+  MenuButton& above(bool on = true) { return flag(above_, on); }
+  // Toggles the menu once after this frame, as if the trigger had been clicked.
+  MenuButton& open_request(bool on = true) { return flag(open_request_, on); }
+
+  gui::StyleOptions& refinement() { return wrapper_style_; }
   gui::AnyElement render(gui::Window& window, gui::App& app) &&;
 
  private:
+  MenuButton& flag(bool& field, bool on) {
+    field = on;
+    return *this;
+  }
+
   Button trigger_;
   gui::ElementId id_;
   gui::SharedString label_;
   EntriesBuilder entries_;
-  std::optional<float> width_ = std::nullopt;
-  bool search_ = false;
-  bool match_width_ = false;
+  std::optional<float> menu_width_ = std::nullopt;
+  std::optional<std::string> search_placeholder_ = std::nullopt;
+  bool match_width_ = false, align_right_ = false, beside_ = false, above_ = false, open_request_ = false;
+  gui::StyleOptions wrapper_style_;
 };
 
-// Wraps an element with an id and opens a menu at the pointer on a right press, or at the element
-// when the context-menu key is pressed while the focus is inside it.
+// Wraps an element and opens a menu at the pointer on a right press, or below the element when the
+// context-menu key (or Shift-F10) is pressed while the focus is inside it. An open context menu is
+// moved and rebuilt by the next opening, never toggled closed.
 class ContextMenu {
  public:
-  ContextMenu(gui::ElementId id, gui::AnyElement target, gui::SharedString menu_label, EntriesBuilder entries)
-      : id_(std::move(id)), target_(std::move(target)), label_(std::move(menu_label)), entries_(std::move(entries)) {}
+  ContextMenu(gui::ElementId id, gui::AnyElement child, gui::SharedString menu_label, EntriesBuilder entries)
+      : id_(std::move(id)), child_(std::move(child)), label_(std::move(menu_label)), entries_(std::move(entries)) {}
+  ContextMenu& menu_width(float px) {
+    menu_width_ = px;
+    return *this;
+  }
   gui::AnyElement render(gui::Window& window, gui::App& app) &&;
 
  private:
   gui::ElementId id_;
-  gui::AnyElement target_;
+  gui::AnyElement child_;
   gui::SharedString label_;
   EntriesBuilder entries_;
+  std::optional<float> menu_width_ = std::nullopt;
 };
 
-// A form field that shows the chosen option and lists every option with a check on the chosen one.
+// A form field showing the chosen option, whose menu lists every option with a check on the chosen
+// one; choosing calls `on_select` with the option's position once the menu has closed.
 MenuButton select(std::string_view id, gui::SharedString label, std::vector<std::pair<gui::ElementId, gui::SharedString>> options,
                   std::optional<std::size_t> selected, std::function<void(std::size_t, gui::Window&, gui::App&)> on_select);
 

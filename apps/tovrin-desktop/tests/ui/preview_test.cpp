@@ -74,15 +74,6 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       ASSERT_TRUE(w.exists("components"));
       EXPECT_TRUE(same_colour(page_background(w), theme::Palette::current(kit.app()).sunken));
       save(w, "gallery-" + name);
-      w.hover("kind-disabled-2");
-      kit.advance(std::chrono::milliseconds(500));
-      ASSERT_TRUE(w.exists("tooltip"));
-      EXPECT_EQ(w.text("tooltip"), korean ? "저장소를 먼저 여세요" : "Open a repository first");
-      save(w, "gallery-" + name + "-tooltip");
-      w.move_mouse({1270, 850});
-      kit.app().app().bind_keys(layout_preview::focus_bindings());
-      for (int step = 0; step < 6; ++step) w.press("tab");
-      save(w, "gallery-" + name + "-focus");
       for (int page = 1; page <= 3; ++page) {
         w.scroll("components", {0, -760});
         w.settle();
@@ -91,6 +82,15 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       w.click("open-menu");
       ASSERT_TRUE(w.exists("menu-session"));
       save(w, "gallery-" + name + "-menu");
+      w.click("menu-open-in");
+      ASSERT_TRUE(w.exists("menu-open-files"));
+      save(w, "gallery-" + name + "-submenu");
+      w.press("escape");
+      w.press("escape");
+      EXPECT_FALSE(w.exists("menu-session"));
+      w.click("open-kinds");
+      ASSERT_TRUE(w.exists("kinds-link"));
+      save(w, "gallery-" + name + "-kinds");
       w.press("escape");
       EXPECT_FALSE(w.exists("menu-session"));
       w.click("open-form");
@@ -104,6 +104,15 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       w.scroll("components", {0, 10000});
       w.click("preview-150");
       save(w, "gallery-" + name + "-150");
+      w.hover("kind-disabled-2");
+      kit.advance(std::chrono::milliseconds(500));
+      ASSERT_TRUE(w.exists("tooltip"));
+      EXPECT_EQ(w.text("tooltip"), korean ? "저장소를 먼저 여세요" : "Open a repository first");
+      save(w, "gallery-" + name + "-tooltip");
+      w.move_mouse({1270, 850});
+      kit.app().app().bind_keys(layout_preview::focus_bindings());
+      for (int step = 0; step < 6; ++step) w.press("tab");
+      save(w, "gallery-" + name + "-focus");
     }
   }
 }
@@ -192,7 +201,7 @@ TEST(ComponentGallery, ShowsEverySectionWithItsControls) {
       {"section-input", "입력", {{"model"}}},
       {"section-badges", "배지와 상태 점", {numbered("dot", 15), {"ripple-dot", "quota-track"}}},
       {"section-menus", "메뉴와 대화상자",
-       {{"open-menu", "open-form", "open-confirm", "open-more", "context-area", "preview-notice-text", "selectable",
+       {{"open-menu", "open-form", "open-confirm", "open-more", "open-kinds", "context-area", "preview-notice-text", "selectable",
          "last-event"}}},
       {"section-icons", "아이콘", {}},
   };
@@ -307,6 +316,24 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
   w.click("open-menu");
   w.click("menu-tree");
   EXPECT_EQ(w.text("last-event"), "메뉴에서 Git Tree");
+  const struct {
+    const char* entry;
+    const char* event;
+  } submenu[] = {
+      {"menu-open-files", "메뉴에서 파일 관리자"},
+      {"menu-open-terminal", "메뉴에서 터미널"},
+  };
+  for (const auto& c : submenu) {
+    w.right_click("context-area");
+    w.click("menu-open-in");
+    ASSERT_TRUE(w.exists(c.entry));
+    w.click(c.entry);
+    EXPECT_EQ(w.text("last-event"), c.event);
+    EXPECT_FALSE(w.exists("menu-open-in"));
+  }
+  w.click("open-kinds");
+  w.click("kinds-link");
+  EXPECT_EQ(w.text("last-event"), "메뉴에서 도움말 열기");
 }
 
 TEST(ComponentGallery, DialogOpensInViewWhenThePageIsScrolled) {
