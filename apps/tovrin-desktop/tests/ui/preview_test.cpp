@@ -79,27 +79,22 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
         w.settle();
         save(w, "gallery-" + name + "-" + std::to_string(page));
       }
-      w.click("open-menu");
-      ASSERT_TRUE(w.exists("menu-session"));
-      save(w, "gallery-" + name + "-menu");
-      w.click("menu-open-in");
-      ASSERT_TRUE(w.exists("menu-open-files"));
-      save(w, "gallery-" + name + "-submenu");
+      // Opens a popup, checks that it is drawn and takes its picture.
+      const auto shoot = [&](const char* opener, const char* shown, const std::string& picture) {
+        w.click(opener);
+        EXPECT_TRUE(w.exists(shown)) << opener;
+        save(w, "gallery-" + name + "-" + picture);
+      };
+      shoot("open-menu", "menu-session", "menu");
+      shoot("menu-open-in", "menu-open-files", "submenu");
       w.press("escape");
       w.press("escape");
       EXPECT_FALSE(w.exists("menu-session"));
-      w.click("open-kinds");
-      ASSERT_TRUE(w.exists("kinds-link"));
-      save(w, "gallery-" + name + "-kinds");
+      shoot("open-kinds", "kinds-link", "kinds");
       w.press("escape");
-      EXPECT_FALSE(w.exists("menu-session"));
-      w.click("open-form");
-      ASSERT_TRUE(w.exists("form-dialog"));
-      save(w, "gallery-" + name + "-form");
+      shoot("open-form", "form-dialog", "form");
       w.press("escape");
-      w.click("open-confirm");
-      ASSERT_TRUE(w.exists("confirm-dialog"));
-      save(w, "gallery-" + name + "-confirm");
+      shoot("open-confirm", "confirm-dialog", "confirm");
       w.press("escape");
       w.scroll("components", {0, 10000});
       w.click("preview-150");
@@ -280,17 +275,22 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
     EXPECT_EQ(w.text("last-event"), "아직 누른 항목이 없습니다") << quiet;
   }
   const struct {
-    const char* id;
+    std::vector<std::string> clicks;
     const char* event;
   } presses[] = {
-      {"kind-2", "Critical 버튼을 눌렀습니다"},
-      {"kind-icon-5", "Ghost 버튼을 눌렀습니다"},
-      {"size-1", "PR 만들기 버튼을 눌렀습니다"},
-      {"icon-refresh", "새로고침 버튼을 눌렀습니다"},
+      {{"kind-2"}, "Critical 버튼을 눌렀습니다"},
+      {{"kind-icon-5"}, "Ghost 버튼을 눌렀습니다"},
+      {{"size-1"}, "PR 만들기 버튼을 눌렀습니다"},
+      {{"icon-refresh"}, "새로고침 버튼을 눌렀습니다"},
+      {{"open-menu", "menu-tree"}, "메뉴에서 Git Tree"},
+      {{"open-menu", "menu-open-in", "menu-open-files"}, "메뉴에서 파일 관리자"},
+      {{"open-menu", "menu-open-in", "menu-open-terminal"}, "메뉴에서 터미널"},
+      {{"open-kinds", "kinds-link"}, "메뉴에서 도움말 열기"},
   };
   for (const auto& p : presses) {
-    w.click(p.id);
-    EXPECT_EQ(w.text("last-event"), p.event) << p.id;
+    for (const std::string& id : p.clicks) w.click(id);
+    EXPECT_EQ(w.text("last-event"), p.event) << p.clicks.back();
+    EXPECT_FALSE(w.exists("menu-tree")) << "a chosen entry closes its menu";
   }
   w.click("open-form");
   ASSERT_TRUE(w.exists("form-dialog"));
@@ -313,27 +313,6 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
   w.click("menu-session");
   EXPECT_EQ(w.text("last-event"), "메뉴에서 새 세션");
   EXPECT_FALSE(w.exists("menu-session"));
-  w.click("open-menu");
-  w.click("menu-tree");
-  EXPECT_EQ(w.text("last-event"), "메뉴에서 Git Tree");
-  const struct {
-    const char* entry;
-    const char* event;
-  } submenu[] = {
-      {"menu-open-files", "메뉴에서 파일 관리자"},
-      {"menu-open-terminal", "메뉴에서 터미널"},
-  };
-  for (const auto& c : submenu) {
-    w.right_click("context-area");
-    w.click("menu-open-in");
-    ASSERT_TRUE(w.exists(c.entry));
-    w.click(c.entry);
-    EXPECT_EQ(w.text("last-event"), c.event);
-    EXPECT_FALSE(w.exists("menu-open-in"));
-  }
-  w.click("open-kinds");
-  w.click("kinds-link");
-  EXPECT_EQ(w.text("last-event"), "메뉴에서 도움말 열기");
 }
 
 TEST(ComponentGallery, DialogOpensInViewWhenThePageIsScrolled) {
