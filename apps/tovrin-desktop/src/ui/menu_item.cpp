@@ -45,7 +45,7 @@ MenuItem map_detail(MenuItem item, std::optional<std::string_view> text) {
   return item;
 }
 
-gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette) {
+gui::AnyElement MenuItem::quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette) {
   gui::Div track = gui::div();
   track.id("quota-track").size_full().rounded(gui::rem(0.1875f)).bg(palette.divider);
   if (!show_fill) return track.into_any();

@@ -95,6 +95,9 @@ struct MenuItem {
     return *this;
   }
 
+  // A usage bar: a track with a fill of `used_percent`, clamped at 100 %; the caller sizes the track.
+  static gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette);
+
   bool choosable() const { return kind == Kind::Plain || kind == Kind::Link; }
   bool has_submenu() const { return !submenu->empty(); }
 };
@@ -102,7 +105,9 @@ struct MenuItem {
 // The entry with `text` as its detail when there is one; none leaves the entry as it is.
 MenuItem map_detail(MenuItem item, std::optional<std::string_view> text);
 
-// A usage bar: a track with a fill of `used_percent`, clamped at 100 %; the caller sizes the track.
-gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette);
+// `MenuItem::quota_bar`, for the views that draw a usage bar outside a menu.
+inline gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette) {
+  return MenuItem::quota_bar(show_fill, used_percent, palette);
+}
 
 }  // namespace tovrin_desktop::ui

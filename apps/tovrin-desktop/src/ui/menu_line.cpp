@@ -73,7 +73,8 @@ gui::Div text_column(const MenuItem& item, const LineFacts& f) {
   gui::Div label = gui::div();
   label.truncate().child(item.label);
   if (item.kind == Kind::Link) {
-    label.text_right().text_size(rem_px(11)).line_height(rem_px(16)).font_weight(500);
+    // The text box takes its content's width, so the label box pushes it to the end.
+    label.flex_row().justify_end().text_right().text_size(rem_px(11)).line_height(rem_px(16)).font_weight(500);
   } else if (f.styled || two_line) {
     label.text_size(rem_px(13)).line_height(rem_px(19)).font_weight(two_line ? 600 : 400);
   } else {
@@ -306,7 +307,7 @@ gui::AnyElement usage_window(const MenuItem& item, const theme::Palette& palette
                  .font_weight(500)
                  .child(gui::div().min_w(gui::px(0)).truncate().child(item.label))
                  .child(gui::div().flex_none().font_weight(600).child(item.detail.value_or(gui::SharedString()))))
-      .child(gui::div().flex_col().mt(rem_px(5)).h(rem_px(6)).w_full().child(quota_bar(true, item.used_percent, palette)));
+      .child(gui::div().flex_col().mt(rem_px(5)).h(rem_px(6)).w_full().child(MenuItem::quota_bar(true, item.used_percent, palette)));
   if (item.reset) {
     line.child(gui::div()
                    .mt(rem_px(3))

@@ -80,6 +80,8 @@ gui::AnyElement menu_panel(const MenuState& menu, std::size_t level, const theme
   const Level& lv = menu.levels[level];
   const ListSpacing space = spacing(lv.style);
 
+  // An automatic basis: overlays are laid out at their content's size, where a zero basis would
+  // leave the list no height at all.
   gui::Div list = gui::div();
   list.id("items")
       .flex_col()

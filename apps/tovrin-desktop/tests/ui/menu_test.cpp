@@ -93,6 +93,36 @@ TEST(QuotaBar, FillIsClampedAndColouredByUse) {
   EXPECT_EQ(w.bounds("quota-fill").size.width, 0);
 }
 
+// The background of the box drawn exactly over `bounds` in the last frame.
+std::optional<gui::Rgba> fill_at(const gui::test::TestWindow& w, gui::Bounds bounds) {
+  std::optional<gui::Rgba> found;
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
+  }
+  return found;
+}
+
+TEST(QuotaBar, FillTurnsBrandAboveFiftyNinePercent) {
+  struct Case {
+    bool show_fill;
+    std::uint8_t percent;
+    bool brand;
+  };
+  const Case cases[] = {{true, 59, false}, {true, 60, true}, {true, 255, true}, {false, 80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.percent));
+    KitTest kit;
+    auto w = kit.open([&](gui::Window&, gui::App& app) {
+      const theme::Palette palette = theme::Palette::current(app);
+      return gui::div().w(gui::px(100)).h(gui::px(6)).flex_col().child(MenuItem::quota_bar(c.show_fill, c.percent, palette)).into_any();
+    });
+    ASSERT_EQ(w.exists("quota-fill"), c.show_fill);
+    if (!c.show_fill) continue;
+    const theme::Palette palette = theme::Palette::current(kit.app().app());
+    EXPECT_EQ(fill_at(w, w.bounds("quota-fill")), c.brand ? palette.brand : palette.status_success);
+  }
+}
+
 // ---- select --------------------------------------------------------------------------------------
 
 struct Form {
@@ -157,6 +187,33 @@ TEST(Select, ClickOpensKeysChooseEscapeCloses) {
   EXPECT_FALSE(w.exists(root_panel));
 }
 
+TEST(Select, TriggerShowsTheChosenOptionOrTheLabel) {
+  struct Case {
+    std::optional<std::size_t> selected;
+    const char* shown;
+    std::vector<bool> checked;
+  };
+  const Case cases[] = {{std::nullopt, "모델", {false, false, false}},
+                        {2, "Haiku", {false, false, true}},
+                        {5, "모델", {false, false, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    KitTest kit;
+    Form f;
+    f.chosen = c.selected;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return form(f); }, {480, 400});
+    EXPECT_EQ(w.text("model"), c.shown);
+    EXPECT_EQ(w.a11y("model").properties.label, "모델");
+    w.click("model");
+    std::vector<bool> checked;
+    for (const char* id : {"opus", "sonnet", "haiku"}) {
+      EXPECT_EQ(w.a11y(id).properties.role, gui::Role::RadioMenuItem);
+      checked.push_back(w.a11y(id).properties.toggled.value_or(false));
+    }
+    EXPECT_EQ(checked, c.checked);
+  }
+}
+
 TEST(Select, HomeEndAndTabMoveTheHighlight) {
   struct Case {
     const char* keys;
@@ -207,7 +264,8 @@ gui::AnyElement file_menu_button(Picks& picks) {
   return gui::div()
       .flex_col()
       .items_start()
-      .child(MenuButton(Button("files", "파일"), "files", "파일 작업", [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
+      .child(MenuButton(Button("files", "파일"), "files", "파일 작업",
+                        [&picks](gui::Window&, gui::App&) { return file_menu(picks); }))
       .into_any();
 }
 
@@ -330,6 +388,75 @@ TEST(MenuSubmenu, PointerHoverOpensReplacesAndKeepsSubmenus) {
   EXPECT_FALSE(w.exists(root_panel));
 }
 
+TEST(MenuButton, PressingItLeavesTheFocusWhereItWas) {
+  KitTest kit;
+  Picks picks;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return gui::div().flex_row().child(Button("other", "다른 버튼")).child(file_menu_button(picks)).into_any();
+  });
+  w.click("other");
+  ASSERT_EQ(w.focused_id(), "other");
+  w.click("files");
+  ASSERT_TRUE(w.exists(root_panel));
+  EXPECT_EQ(w.focused_id(), "menu-0");
+  w.press("escape");
+  EXPECT_EQ(w.focused_id(), "other");   // the focus comes back to where it was before the menu opened
+}
+
+TEST(MenuButton, DownOpensOnlyWithoutModifiersAndUnansweredKeysPassOn) {
+  struct Case {
+    const char* keys;
+    bool open;
+    std::vector<std::string> passed;   // keys that reached the handler around the button
+  };
+  const std::vector<Case> cases = {
+      {"shift-down", false, {"down"}},
+      {"down", true, {}},
+      {"down left", true, {"left"}},        // Left on the root level is not the menu's
+      {"down cmd-down", true, {"down"}},    // keys with Command are left alone
+      {"down right", true, {}},             // answered even when it changes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    KitTest kit;
+    Picks picks;
+    std::vector<std::string> passed;
+    auto w = kit.open([&](gui::Window&, gui::App&) {
+      return gui::div()
+          .id("outer")
+          .flex_col()
+          .on_key_down([&](const gui::KeyDownEvent& e, gui::Window&, gui::App&) { passed.push_back(e.keystroke.key); })
+          .child(file_menu_button(picks))
+          .into_any();
+    });
+    w.window().focus_next();
+    w.settle();
+    w.press(c.keys);
+    EXPECT_EQ(w.exists(root_panel), c.open);
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
+TEST(MenuButton, OpenRequestTogglesTheMenuAfterTheFrame) {
+  KitTest kit;
+  Picks picks;
+  bool request = false;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    MenuButton button(Button("files", "파일"), "files", "파일 작업", [&picks](gui::Window&, gui::App&) { return file_menu(picks); });
+    button.open_request(std::exchange(request, false));
+    return gui::div().flex_col().items_start().child(std::move(button)).into_any();
+  });
+  EXPECT_FALSE(w.exists(root_panel));
+  request = true;
+  w.window().refresh();
+  w.settle();
+  EXPECT_TRUE(w.exists(root_panel));
+  request = true;
+  w.window().refresh();
+  w.settle();
+  EXPECT_FALSE(w.exists(root_panel));
+}
+
 // ---- panels and lines ----------------------------------------------------------------------------
 
 gui::AnyElement placed_button(std::function<void(MenuButton&)> configure, std::function<std::vector<MenuItem>()> entries,
@@ -437,6 +564,33 @@ TEST(MenuLine, RowHeightsFollowTheLevelStyleAndTheSecondLine) {
     EXPECT_EQ(w.bounds(gui::ElementId("entry", 0)).size.height, c.one_line);
     EXPECT_EQ(w.bounds(gui::ElementId("entry", 1)).size.height, c.two_line);
   }
+}
+
+TEST(MenuLine, ADescribedDisabledEntryShowsItsReasonAsItsSecondLine) {
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return placed_button([](MenuButton&) {}, [] {
+      MenuItem described("issue-session", "새 세션으로 이슈 처리…");
+      described.style = RowStyle::Described;
+      described.with_detail("에이전트가 이슈를 맡습니다").disabled(
+          "저장소를 먼저 연결해야 이 이슈를 새 세션으로 처리할 수 있습니다. 설정에서 저장소를 고르세요.");
+      MenuItem plain("other", "다른 항목");
+      plain.with_detail("설명").disabled("쓸 수 없습니다");
+      return std::vector<MenuItem>{described, plain};
+    }, false);
+  });
+  w.click("open");
+  EXPECT_GT(w.bounds("issue-session").size.height, 58);   // the reason wraps
+  EXPECT_NE(w.text("issue-session").find("저장소를 먼저"), std::string::npos);
+  EXPECT_EQ(w.text("issue-session").find("에이전트가"), std::string::npos);
+  EXPECT_EQ(w.a11y("issue-session").properties.description,
+            "저장소를 먼저 연결해야 이 이슈를 새 세션으로 처리할 수 있습니다. 설정에서 저장소를 고르세요.");
+  // Another style keeps its detail on the line; the reason is only its description.
+  EXPECT_NE(w.text("other").find("설명"), std::string::npos);
+  EXPECT_EQ(w.a11y("other").properties.description, "쓸 수 없습니다");
+  EXPECT_TRUE(w.a11y("other").properties.disabled);
+  w.click("other");
+  EXPECT_TRUE(w.exists(root_panel));   // choosing a disabled entry does nothing
 }
 
 TEST(MenuLine, EveryKindIsDrawnAndOnlyParagraphsAndChoicesCarryIds) {
@@ -564,6 +718,10 @@ TEST(MenuSearch, TypingIntoTheFieldFiltersAndEnterChooses) {
   w.click("branch");
   ASSERT_TRUE(w.exists(root_panel));
   EXPECT_TRUE(ends_with(w.focused_id(), "-input"));   // the field has the focus
+  const gui::A11yProperties& field = w.a11y(gui::ElementId(w.focused_id())).properties;
+  EXPECT_EQ(field.role, gui::Role::TextInput);
+  EXPECT_EQ(field.label, "브랜치 검색");
+  EXPECT_EQ(field.placeholder, "브랜치 검색");
   EXPECT_FALSE(w.a11y("main").properties.active_descendant);   // a searching menu opens without highlight
   w.type("DE");
   EXPECT_TRUE(w.exists("develop"));
