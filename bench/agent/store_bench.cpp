@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tovrin-agent/store.h"
+#include "tovrin-bench/report.h"
 
 extern char** environ;
 
@@ -244,12 +245,10 @@ int main(int argc, char** argv) {
     if (!(*store)->insert_session(made, std::nullopt, std::nullopt, std::nullopt)) return 1;
   }
 
-  benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("store/append_10000_in_batches_of_100", BM_StoreAppend10000, &fixture)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  tovrin_bench::run_benchmarks(argc, argv);   // for the usual table only
 
   // Interleaved, so that both see the same load on a shared machine; the best run of each counts.
   write_tool_scripts(fixture);
@@ -282,11 +281,7 @@ int main(int argc, char** argv) {
   std::printf("store newest 200 x%d: %.2f ms cpu, sqlite3 tool: %.2f ms cpu\n", page_reads, store.page * 1e3, tool.page * 1e3);
   // Each run pairs the two measurements made back to back; the median pair is the figure, which a
   // burst of load on a shared machine moves far less than it moves a best or a mean.
-  const auto median = [](std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  };
-  std::printf("ratio store.append_10000 %.3f\n", median(append_ratios));
-  std::printf("ratio store.newest_200 %.3f\n", median(page_ratios));
+  tovrin_bench::print_ratio("store.append_10000", tovrin_bench::median(append_ratios));
+  tovrin_bench::print_ratio("store.newest_200", tovrin_bench::median(page_ratios));
   return 0;
 }

@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <unicode/utf8.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "fastest_runs.h"
 #include "tovrin-base/channel.h"
 #include "tovrin-base/siphash.h"
 #include "tovrin-base/text.h"
+#include "tovrin-bench/report.h"
 
 namespace {
 
@@ -68,11 +67,11 @@ void BM_UnboundedChannel(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
 }
 
-using bench_support::fastest;
+using tovrin_bench::fastest_time;
 
 // Other builds share the machine: each figure is the fastest of several interleaved runs.
-BENCHMARK(BM_CheckUtf8)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_IcuCheckUtf8)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_CheckUtf8)->Repetitions(5)->ComputeStatistics("min", fastest_time);
+BENCHMARK(BM_IcuCheckUtf8)->Repetitions(5)->ComputeStatistics("min", fastest_time);
 BENCHMARK(BM_DecodeUtf8LossyWithBadBytes);
 BENCHMARK(BM_SipHash13)->Arg(16)->Arg(1024);
 BENCHMARK(BM_UnboundedChannel);
@@ -80,7 +79,8 @@ BENCHMARK(BM_UnboundedChannel);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::map<std::string, double> times = bench_support::run_fastest(argc, argv);
-  bench_support::print_ratio("base.check_utf8", times["BM_CheckUtf8"], times["BM_IcuCheckUtf8"]);
+  const tovrin_bench::Figures figures = tovrin_bench::run_benchmarks(argc, argv, {.interleave = true});
+  tovrin_bench::print_ratio("base.check_utf8", figures.seconds("BM_CheckUtf8", "min"),
+                            figures.seconds("BM_IcuCheckUtf8", "min"));
   return 0;
 }

@@ -8,14 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "fastest_runs.h"
 #include "tovrin-base/json/record.h"
+#include "tovrin-bench/report.h"
 
 namespace bench {
 
@@ -125,19 +124,21 @@ void BM_NlohmannDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-using bench_support::fastest;
+using tovrin_bench::fastest_time;
 
 // Other builds share the machine: each figure is the fastest of several interleaved runs.
-BENCHMARK(BM_ReadRecords)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_NlohmannParse)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WriteRecords)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_NlohmannDump)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadRecords)->Repetitions(5)->ComputeStatistics("min", fastest_time);
+BENCHMARK(BM_NlohmannParse)->Repetitions(5)->ComputeStatistics("min", fastest_time);
+BENCHMARK(BM_WriteRecords)->Repetitions(5)->ComputeStatistics("min", fastest_time);
+BENCHMARK(BM_NlohmannDump)->Repetitions(5)->ComputeStatistics("min", fastest_time);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::map<std::string, double> times = bench_support::run_fastest(argc, argv);
-  bench_support::print_ratio("base.json_read", times["BM_ReadRecords"], times["BM_NlohmannParse"]);
-  bench_support::print_ratio("base.json_write", times["BM_WriteRecords"], times["BM_NlohmannDump"]);
+  const tovrin_bench::Figures figures = tovrin_bench::run_benchmarks(argc, argv, {.interleave = true});
+  tovrin_bench::print_ratio("base.json_read", figures.seconds("BM_ReadRecords", "min"),
+                            figures.seconds("BM_NlohmannParse", "min"));
+  tovrin_bench::print_ratio("base.json_write", figures.seconds("BM_WriteRecords", "min"),
+                            figures.seconds("BM_NlohmannDump", "min"));
   return 0;
 }

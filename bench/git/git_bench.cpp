@@ -7,6 +7,7 @@
 #include "tovrin-git/process/git.h"
 #include "tovrin-git/repository.h"
 #include "tovrin-git/working_tree.h"
+#include "tovrin-bench/report.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -230,21 +230,6 @@ void side_by_side(benchmark::State& state, const Figure& figure) {
   state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(git).count();
 }
 
-// Keeps the median ratio of each figure's repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
-        ratios[run.run_name.function_name] = ratio->second.value;
-      }
-    }
-  }
-  std::map<std::string, double> ratios;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,13 +253,10 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Each figure is the median of its repetitions' ratios.
+  const tovrin_bench::Figures measured = tovrin_bench::run_benchmarks(argc, argv);
   for (const Figure& figure : figures) {
-    const auto ratio = reporter.ratios.find(figure.name);
-    if (ratio != reporter.ratios.end()) std::printf("ratio git.%s %.3f\n", figure.name, ratio->second);
+    tovrin_bench::print_ratio(fmt::format("git.{}", figure.name), measured.counter(figure.name, "ratio", "median"));
   }
-  benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 // parser; the second with the parser handing scrolled-off lines to a callback that drops them,
 // the part of keeping a scrollback that the parser itself does.
 
+#include "tovrin-bench/report.h"
 #include "tovrin-terminal/terminal.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -64,8 +64,6 @@ const std::string& output() {
   return bytes;
 }
 
-std::map<std::string, double> rates;   // bytes per second by benchmark name
-
 constexpr std::size_t chunk = 8192;   // what one read of the pseudo-terminal hands over at most
 
 int drop_line(int, const VTermScreenCell*, void*) { return 1; }
@@ -107,44 +105,27 @@ void BM_ScreenModel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-double best(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+using tovrin_bench::fastest_rate;
 
 // Other work on the machine slows one run or another: the runs of both are interleaved and the
 // best of each is compared.
-BENCHMARK(BM_Parser)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
-BENCHMARK(BM_ParserWithScrollback)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
-BENCHMARK(BM_ScreenModel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", best);
-
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto found = run.counters.find("bytes_per_second");
-      if (found != run.counters.end()) rates[run.run_name.function_name] = found->second;
-    }
-  }
-};
+BENCHMARK(BM_Parser)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", fastest_rate);
+BENCHMARK(BM_ParserWithScrollback)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", fastest_rate);
+BENCHMARK(BM_ScreenModel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(10)->ComputeStatistics("max", fastest_rate);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  arguments.insert(arguments.begin() + 1, {interleave.data(), aggregates.data()});
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double parser = rates["BM_Parser"], with_scrollback = rates["BM_ParserWithScrollback"],
-               model = rates["BM_ScreenModel"];
+  const tovrin_bench::Figures figures =
+      tovrin_bench::run_benchmarks(argc, argv, {.interleave = true, .aggregates_only = true});
+  const auto best_rate = [&](const char* benchmark) { return figures.counter(benchmark, "bytes_per_second", "max"); };
+  const double parser = best_rate("BM_Parser"), with_scrollback = best_rate("BM_ParserWithScrollback"),
+               model = best_rate("BM_ScreenModel");
   if (parser > 0 && with_scrollback > 0 && model > 0) {
     std::printf("parser %.1f MB/s, parser with scrollback %.1f MB/s, screen model %.1f MB/s\n", parser / 1e6,
                 with_scrollback / 1e6, model / 1e6);
-    std::printf("ratio terminal.screen_model_throughput %.3f\n", parser / model);
-    std::printf("ratio terminal.screen_model_over_scrollback_parser %.3f\n", with_scrollback / model);
+    tovrin_bench::print_ratio("terminal.screen_model_throughput", parser, model);
+    tovrin_bench::print_ratio("terminal.screen_model_over_scrollback_parser", with_scrollback, model);
   }
   return 0;
 }

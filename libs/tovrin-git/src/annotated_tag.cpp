@@ -168,9 +168,7 @@ Result<history::ObjectId> Repository::build_tag_object(const AnnotatedTagRequest
   if (!saved) return std::unexpected(std::move(saved).error());
   auto saved_output = std::move(*saved).checked("save annotated tag object");
   if (!saved_output) return std::unexpected(std::move(saved_output).error());
-  auto line = text_line(std::move(*saved_output));
-  if (!line) return std::unexpected(std::move(line).error());
-  return history::ObjectId::from_str(*line);
+  return object_id_line(std::move(*saved_output));
 }
 
 Result<history::ObjectId> Repository::write_annotated_tag(const AnnotatedTagRequest& request,

@@ -86,9 +86,7 @@ Result<std::vector<file_history::BlameLine>> Repository::blame(const std::filesy
   if (revision) {
     auto resolved = run_checked({"rev-parse", "--verify", "--end-of-options", *revision + "^{commit}"}, "blame", cancel);
     if (!resolved) return std::unexpected(std::move(resolved).error());
-    auto line = text_line(std::move(*resolved));
-    if (!line) return std::unexpected(std::move(line).error());
-    auto id = history::ObjectId::from_str(*line);
+    auto id = object_id_line(std::move(*resolved));
     if (!id) return std::unexpected(std::move(id).error());
     commit = id->text();
   }

@@ -92,9 +92,7 @@ Result<std::optional<std::string>> Repository::file_snapshot(const file_snapshot
   if (resolved->status.exited_with(1)) return std::optional<std::string>{};
   auto resolved_output = std::move(*resolved).checked("resolve file snapshot");
   if (!resolved_output) return std::unexpected(std::move(resolved_output).error());
-  auto line = text_line(std::move(*resolved_output));
-  if (!line) return std::unexpected(std::move(line).error());
-  auto object = history::ObjectId::from_str(*line);
+  auto object = object_id_line(std::move(*resolved_output));
   if (!object) return std::unexpected(std::move(object).error());
 
   auto type = run_checked({"cat-file", "-t", object->text()}, "read file snapshot type", cancel);
@@ -128,9 +126,7 @@ Result<std::optional<history::ObjectId>> Repository::published_file_revision(con
   if (tips->empty()) return Found{};
   auto head_output = run({"rev-parse", "--verify", "--quiet", "HEAD^{commit}"}, "HEAD commit");
   if (!head_output) return std::unexpected(std::move(head_output).error());
-  auto head_line = text_line(std::move(*head_output));
-  if (!head_line) return std::unexpected(std::move(head_line).error());
-  auto head = history::ObjectId::from_str(*head_line);
+  auto head = object_id_line(std::move(*head_output));
   if (!head) return std::unexpected(std::move(head).error());
 
   const std::string git_form = working_tree::git_path(path);

@@ -232,9 +232,7 @@ Result<history::ObjectId> Repository::merge_base(const history::ObjectId& left, 
                                                  const Cancellation& cancel) const {
   auto output = run_checked({"merge-base", left.text(), right.text()}, "find common commit", cancel);
   if (!output) return std::unexpected(std::move(output).error());
-  auto line = text_line(std::move(*output));
-  if (!line) return std::unexpected(std::move(line).error());
-  return history::ObjectId::from_str(*line);
+  return object_id_line(std::move(*output));
 }
 
 Result<bool> Repository::knows_files_in(const std::filesystem::path& folder, const Cancellation& cancel) const {

@@ -147,9 +147,7 @@ Result<history::ObjectId> Repository::resolve_commit(std::string_view revision, 
   auto output = run_checked({"rev-parse", "--verify", "--end-of-options", std::string(revision) + "^{commit}"},
                             "resolve commit", cancel);
   if (!output) return std::unexpected(std::move(output).error());
-  auto line = text_line(std::move(*output));
-  if (!line) return std::unexpected(std::move(line).error());
-  return history::ObjectId::from_str(*line);
+  return object_id_line(std::move(*output));
 }
 
 namespace {
@@ -162,9 +160,7 @@ Result<std::optional<history::ObjectId>> read_point_ref(const Repository& reposi
   if (output->status.exited_with(1)) return std::optional<history::ObjectId>();
   auto checked = std::move(*output).checked("resolve recovery ref");
   if (!checked) return std::unexpected(std::move(checked).error());
-  auto line = text_line(std::move(*checked));
-  if (!line) return std::unexpected(std::move(line).error());
-  auto id = history::ObjectId::from_str(*line);
+  auto id = object_id_line(std::move(*checked));
   if (!id) return std::unexpected(std::move(id).error());
   return std::optional<history::ObjectId>(std::move(*id));
 }

@@ -78,9 +78,7 @@ Result<Head> Repository::head(const Cancellation& cancel) const {
   auto resolved = git_.run_with_env(top_level_, {"rev-parse", "--verify", "--quiet", "HEAD^{commit}"}, {}, cancel);
   if (!resolved) return std::unexpected(std::move(resolved).error());
   if (resolved->status.success()) {
-    auto line = text_line(std::move(resolved->stdout_));
-    if (!line) return std::unexpected(std::move(line).error());
-    auto id = history::ObjectId::from_str(*line);
+    auto id = object_id_line(std::move(resolved->stdout_));
     if (!id) return std::unexpected(std::move(id).error());
     return Head{Head::Resolved{std::move(*id)}};
   }
@@ -181,6 +179,12 @@ Result<std::string> text_line(std::string output) {
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (!text::is_utf8(output)) return std::unexpected(Error::invalid_output("text line"));
   return output;
+}
+
+Result<history::ObjectId> object_id_line(std::string output) {
+  auto line = text_line(std::move(output));
+  if (!line) return std::unexpected(std::move(line).error());
+  return history::ObjectId::from_str(*line);
 }
 
 }  // namespace tovrin_git

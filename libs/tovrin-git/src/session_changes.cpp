@@ -225,9 +225,7 @@ Result<std::optional<history::ObjectId>> Repository::common_commit(std::string_v
   if (output->status.exited_with(1) && output->stdout_.empty()) return std::optional<history::ObjectId>();
   auto checked = std::move(*output).checked("find the base of the session");
   if (!checked) return std::unexpected(std::move(checked).error());
-  auto line = text_line(std::move(*checked));
-  if (!line) return std::unexpected(std::move(line).error());
-  auto id = history::ObjectId::from_str(*line);
+  auto id = object_id_line(std::move(*checked));
   if (!id) return std::unexpected(std::move(id).error());
   return std::optional<history::ObjectId>(std::move(*id));
 }

@@ -269,74 +269,71 @@ void App::unlease(EntityId id) {
   if (found != state_->entities_.end()) found->second.leased = false;
 }
 
+namespace {
+// Runs the callback in `slot` of each listener of `entity` in `index` that `accepts` takes, in the
+// order they were added; one whose callback returns false is dropped. The callback is moved out
+// while it runs, so it may add or drop listeners.
+template <class F, class Accepts, class Call>
+void run_listeners(AppState& state, const std::unordered_multimap<EntityId, std::uint64_t>& index, EntityId entity,
+                   F AppState::Listener::*slot, Accepts accepts, Call call) {
+  std::vector<std::uint64_t> ids;
+  auto range = index.equal_range(entity);
+  for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+  std::sort(ids.begin(), ids.end());
+  for (std::uint64_t listener_id : ids) {
+    auto found = state.listeners_.find(listener_id);
+    if (found == state.listeners_.end() || !accepts(found->second)) continue;
+    auto f = std::move(found->second.*slot);
+    const bool keep = call(f);
+    found = state.listeners_.find(listener_id);
+    if (found == state.listeners_.end()) continue;
+    if (keep) {
+      found->second.*slot = std::move(f);
+    } else {
+      state.listeners_.erase(found);
+    }
+  }
+}
+}  // namespace
+
 void App::notify_entity(EntityId id) {
   state_->push_effect([id](App& app) {
     AppState& state = app.state();
     state.entity_notified(id);
-    std::vector<std::uint64_t> ids;
-    auto range = state.observers_by_entity_.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
-    std::sort(ids.begin(), ids.end());
-    for (std::uint64_t listener_id : ids) {
-      auto found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      // Moved out while it runs, so the callback may add or drop listeners.
-      auto f = std::move(found->second.observer);
-      const bool keep = f(app);
-      found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      if (keep) {
-        found->second.observer = std::move(f);
-      } else {
-        state.listeners_.erase(found);
-      }
-    }
+    run_listeners(
+        state, state.observers_by_entity_, id, &AppState::Listener::observer, [](const AppState::Listener&) { return true; },
+        [&](auto& f) { return f(app); });
   });
 }
 
 void App::emit_event(EntityId id, std::type_index type, std::shared_ptr<const void> event) {
   state_->push_effect([id, type, event = std::move(event)](App& app) {
     AppState& state = app.state();
-    std::vector<std::uint64_t> ids;
-    auto range = state.subscribers_by_entity_.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
-    std::sort(ids.begin(), ids.end());
-    for (std::uint64_t listener_id : ids) {
-      auto found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end() || found->second.type != type) continue;
-      auto f = std::move(found->second.subscriber);
-      const bool keep = f(event.get(), app);
-      found = state.listeners_.find(listener_id);
-      if (found == state.listeners_.end()) continue;
-      if (keep) {
-        found->second.subscriber = std::move(f);
-      } else {
-        state.listeners_.erase(found);
-      }
-    }
+    run_listeners(
+        state, state.subscribers_by_entity_, id, &AppState::Listener::subscriber,
+        [&](const AppState::Listener& listener) { return listener.type == type; },
+        [&](auto& f) { return f(event.get(), app); });
   });
 }
 
 Subscription App::add_observer(EntityId target, std::move_only_function<bool(App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Observer;
   listener.entity = target;
   listener.observer = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
+  const std::uint64_t id = state_->add_listener(std::move(listener));
   state_->observers_by_entity_.emplace(target, id);
   return Subscription(weak_state(), id);
 }
 
 Subscription App::add_subscriber(EntityId emitter, std::type_index type,
                                  std::move_only_function<bool(const void*, App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Subscriber;
   listener.entity = emitter;
   listener.type = type;
   listener.subscriber = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
+  const std::uint64_t id = state_->add_listener(std::move(listener));
   state_->subscribers_by_entity_.emplace(emitter, id);
   return Subscription(weak_state(), id);
 }
@@ -376,13 +373,11 @@ void App::global_changed(std::type_index type) {
 }
 
 Subscription App::add_global_observer(std::type_index type, std::move_only_function<void(App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::GlobalObserver;
   listener.type = type;
   listener.global = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
-  return Subscription(weak_state(), id);
+  return Subscription(weak_state(), state_->add_listener(std::move(listener)));
 }
 
 void App::bind_keys(std::vector<KeyBinding> bindings) { state_->keymap_.add(std::move(bindings)); }
@@ -400,12 +395,10 @@ void App::on_action_erased(std::type_index type, std::move_only_function<void(co
 }
 
 Subscription App::intercept_keystrokes(std::move_only_function<bool(const Keystroke&, Window&, App&)> f) {
-  const std::uint64_t id = state_->next_listener_id_++;
   AppState::Listener listener;
   listener.kind = AppState::SubscriptionKind::Interceptor;
   listener.interceptor = std::move(f);
-  state_->listeners_.emplace(id, std::move(listener));
-  return Subscription(weak_state(), id);
+  return Subscription(weak_state(), state_->add_listener(std::move(listener)));
 }
 
 std::vector<Window*> App::windows() const {

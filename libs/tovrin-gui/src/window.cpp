@@ -391,27 +391,32 @@ void Window::draw_tooltip(App& app) {
   // The builder runs once per showing; later frames redraw the same view.
   if (!tooltip_.view) tooltip_.view = record->builder(*this, app);
   if (!tooltip_.view) return;
+  const Size viewport = viewport_size();
+  draw_floating(tooltip_.view, app, [&](Size size) {
+    auto inside = [](float start, float length, float room) {
+      if (length > room - 2 * tooltip_margin) return tooltip_margin;
+      return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
+    };
+    return Point{inside(tooltip_.origin.x, size.width, viewport.width),
+                 inside(tooltip_.origin.y, size.height, viewport.height)};
+  });
+}
+
+void Window::draw_floating(const AnyView& view, App& app, const std::function<Point(Size)>& place) {
   const std::size_t hitboxes_before = frame_->hitboxes.size();
   id_stack_.clear();
   mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
   opacity_stack_.clear();
   dispatch_stack_.assign(1, 0);
   text_owner_stack_.clear();
-  AnyElement element = tooltip_.view.into_element();
+  AnyElement element = view.into_element();
   const LayoutId id = element.request_layout(*this, app);
   frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
   const auto& l = frame_->layout.layout(id);
-  const Size viewport = viewport_size();
-  auto inside = [](float start, float length, float room) {
-    if (length > room - 2 * tooltip_margin) return tooltip_margin;
-    return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
-  };
-  const Point origin{inside(tooltip_.origin.x, l.size.width, viewport.width),
-                     inside(tooltip_.origin.y, l.size.height, viewport.height)};
-  origin_stack_.assign(1, origin - Point{l.origin.x, l.origin.y});
+  origin_stack_.assign(1, place(Size{l.size.width, l.size.height}) - Point{l.origin.x, l.origin.y});
   element.prepaint(*this, app);
   element.paint(*this, app);
-  // Not hoverable: what the tooltip inserted takes no pointer.
+  // Not hoverable: targets and elements beneath it stay hovered.
   frame_->hitboxes.resize(hitboxes_before);
 }
 
@@ -458,6 +463,41 @@ std::vector<HitboxId> hits(const detail::FrameState& frame, Point p) {
   return out;
 }
 bool contains(const std::vector<HitboxId>& v, HitboxId h) { return std::find(v.begin(), v.end(), h) != v.end(); }
+
+// Capture listeners in paint order, then bubble listeners in reverse paint order, until one stops
+// propagation. A capture listener without a hitbox hears the whole window, an outside one only what
+// misses its hitbox; a bubble listener hears only what is over its hitbox. `stopped` is the
+// window's flag, which the listeners set.
+template <class E, class L>
+bool run_mouse_phases(std::vector<detail::MouseListener<L>>& listeners, const std::vector<HitboxId>& under,
+                      const E& e, const bool& stopped, Window& window, App& app) {
+  const auto button_matches = [&](const detail::MouseListener<L>& l) {
+    if constexpr (requires { e.button; }) {
+      return !l.button || *l.button == e.button;
+    } else {
+      return true;
+    }
+  };
+  bool handled = false;
+  for (auto& l : listeners) {
+    if (stopped) break;
+    if (l.phase != DispatchPhase::Capture) continue;
+    if (l.outside) {
+      if (contains(under, l.hitbox)) continue;
+    } else if (l.hitbox != 0 && !contains(under, l.hitbox)) {
+      continue;
+    }
+    if (!button_matches(l)) continue;
+    l.f(e, window, app);
+    handled = true;
+  }
+  for (auto it = listeners.rbegin(); it != listeners.rend() && !stopped; ++it) {
+    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox) || !button_matches(*it)) continue;
+    it->f(e, window, app);
+    handled = true;
+  }
+  return handled;
+}
 }  // namespace
 
 bool Window::is_hovered(HitboxId hitbox) const {
@@ -661,25 +701,7 @@ bool Window::dispatch_mouse_down(const MouseDownEvent& event, App& app) {
   e.click_count = click_count_;
 
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_down) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture) continue;
-    if (l.outside) {
-      if (contains(under, l.hitbox)) continue;
-    } else if (l.hitbox != 0 && !contains(under, l.hitbox)) {
-      continue;
-    }
-    if (l.button && *l.button != e.button) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_down.rbegin(); it != last_frame_->mouse_down.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    if (it->button && *it->button != e.button) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
+  const bool handled = run_mouse_phases(last_frame_->mouse_down, under, e, propagation_stopped_, *this, app);
   pressed_button_ = e.button;
   click_down_ = e;
   click_candidates_.clear();
@@ -739,20 +761,7 @@ bool Window::dispatch_mouse_up(const MouseUpEvent& event, App& app) {
     return true;
   }
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_up) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    if (l.button && *l.button != e.button) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_up.rbegin(); it != last_frame_->mouse_up.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    if (it->button && *it->button != e.button) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
+  bool handled = run_mouse_phases(last_frame_->mouse_up, under, e, propagation_stopped_, *this, app);
   if (e.button == MouseButton::Left && pressed_button_ == MouseButton::Left) {
     propagation_stopped_ = false;
     ClickEvent click{ClickEvent::Kind::Pointer, click_down_, e};
@@ -792,20 +801,7 @@ bool Window::dispatch_mouse_move(const MouseMoveEvent& e, App& app) {
     return true;
   }
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->mouse_move) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->mouse_move.rbegin(); it != last_frame_->mouse_move.rend() && !propagation_stopped_;
-       ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
-  return handled;
+  return run_mouse_phases(last_frame_->mouse_move, under, e, propagation_stopped_, *this, app);
 }
 
 bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
@@ -815,19 +811,7 @@ bool Window::dispatch_wheel(const ScrollWheelEvent& e, App& app) {
   modifiers_ = e.modifiers;
   hit_test_and_hover(app);
   const auto under = hits(*last_frame_, e.position);
-  bool handled = false;
-  for (auto& l : last_frame_->wheel) {
-    if (propagation_stopped_) break;
-    if (l.phase != DispatchPhase::Capture || (l.hitbox != 0 && !contains(under, l.hitbox))) continue;
-    l.f(e, *this, app);
-    handled = true;
-  }
-  for (auto it = last_frame_->wheel.rbegin(); it != last_frame_->wheel.rend() && !propagation_stopped_; ++it) {
-    if (it->phase != DispatchPhase::Bubble || !contains(under, it->hitbox)) continue;
-    it->f(e, *this, app);
-    handled = true;
-  }
-  return handled;
+  return run_mouse_phases(last_frame_->wheel, under, e, propagation_stopped_, *this, app);
 }
 
 std::vector<std::size_t> Window::focus_path() const {
@@ -1084,24 +1068,12 @@ bool Window::drag_dropped(App& app) {
 
 void Window::draw_drag_preview(App& app) {
   if (!drag_here() || !app_->drag_->preview) return;
-  const std::size_t hitboxes_before = frame_->hitboxes.size();
-  id_stack_.clear();
-  mask_stack_.assign(1, Bounds{{0, 0}, viewport_size()});
-  opacity_stack_.clear();
-  dispatch_stack_.assign(1, 0);
-  text_owner_stack_.clear();
-  AnyElement element = app_->drag_->preview.into_element();
-  const LayoutId id = element.request_layout(*this, app);
-  frame_->layout.compute(id, {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()});
-  const auto& l = frame_->layout.layout(id);
-  // The grab offset, clamped so the pointer stays over the preview.
-  const Point grab{std::clamp(app_->drag_->grab_offset.x, 0.0f, l.size.width),
-                   std::clamp(app_->drag_->grab_offset.y, 0.0f, l.size.height)};
-  origin_stack_.assign(1, mouse_position_ - grab - Point{l.origin.x, l.origin.y});
-  element.prepaint(*this, app);
-  element.paint(*this, app);
-  // The preview takes no pointer: targets beneath it stay hovered.
-  frame_->hitboxes.resize(hitboxes_before);
+  draw_floating(app_->drag_->preview, app, [&](Size size) {
+    // The grab offset, clamped so the pointer stays over the preview.
+    const Point grab{std::clamp(app_->drag_->grab_offset.x, 0.0f, size.width),
+                     std::clamp(app_->drag_->grab_offset.y, 0.0f, size.height)};
+    return mouse_position_ - grab;
+  });
 }
 
 bool Window::dispatch_file_drop(const FileDropEvent& e, App& app) {

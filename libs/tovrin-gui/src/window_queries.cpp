@@ -4,13 +4,11 @@
 
 #include "frame_state.h"
 
-#include <algorithm>
-
 namespace gui {
 
 bool Window::is_tab_stop(FocusId id) const {
-  const auto& order = last_frame_->tab_order;
-  return std::find(order.begin(), order.end(), id) != order.end();
+  const auto found = last_frame_->focus_nodes.find(id);
+  return found != last_frame_->focus_nodes.end() && last_frame_->dispatch[found->second].tab_stop;
 }
 
 }  // namespace gui

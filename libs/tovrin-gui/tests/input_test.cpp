@@ -90,6 +90,82 @@ TEST(Phases, CaptureRunsRootFirstThenBubbleAndStopEndsBoth) {
   }
 }
 
+// Up, move and wheel listeners follow the same phases as down; a capture-any listener hears the
+// whole window, a bubble listener only what is over it, an outside listener only what misses it,
+// and a stop in any of them ends the rest. Clicks are a phase of their own.
+TEST(Phases, UpMoveWheelAndOutsideListenersShareThePhases) {
+  test::TestApp cx;
+  std::vector<std::string> log;
+  std::string stop_at;
+  auto note = [&](std::string what) {
+    return [&log, &stop_at, what](const auto&, Window& w, App&) {
+      if (what == stop_at) w.stop_propagation();
+      log.push_back(what);
+    };
+  };
+  auto win = open(cx, {300, 200}, [&](Window&, Context<Scripted>&) {
+    return div()
+        .id("outer")
+        .size_full()
+        .capture_any_mouse_down(note("down capture outer"))
+        .on_mouse_down(MouseButton::Left, note("down bubble outer"))
+        .capture_any_mouse_up(note("up capture outer"))
+        .on_mouse_up(MouseButton::Left, note("up bubble outer"))
+        .capture_any_mouse_move(note("move capture outer"))
+        .on_mouse_move(note("move bubble outer"))
+        .capture_scroll_wheel(note("wheel capture outer"))
+        .on_scroll_wheel(note("wheel bubble outer"))
+        .child(div()
+                   .id("inner")
+                   .size(px(50))
+                   .on_mouse_down_out(note("down outside inner"))
+                   .capture_any_mouse_up(note("up capture inner"))
+                   .on_mouse_up(MouseButton::Left, note("up bubble inner"))
+                   .capture_any_mouse_move(note("move capture inner"))
+                   .on_mouse_move(note("move bubble inner"))
+                   .capture_scroll_wheel(note("wheel capture inner"))
+                   .on_scroll_wheel(note("wheel bubble inner"))
+                   .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("click inner"); }))
+        .into_any();
+  });
+  const Point in{25, 25}, out{150, 100};
+  const MouseDownEvent down_in{MouseButton::Left, in, {}, 1, false};
+  const MouseUpEvent up_in{MouseButton::Left, in, {}, 1};
+  const ScrollWheelEvent wheel_in{in, {ScrollDelta::Unit::Pixels, {0, -10}}, {}};
+  const struct {
+    const char* what;
+    std::vector<PlatformInput> events;
+    const char* stop_at;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"up over inner", {up_in}, "", {"up capture outer", "up capture inner", "up bubble inner", "up bubble outer"}},
+      {"up outside inner", {MouseUpEvent{MouseButton::Left, out, {}, 1}}, "",
+       {"up capture outer", "up capture inner", "up bubble outer"}},
+      {"right up: only capture-any", {MouseUpEvent{MouseButton::Right, in, {}, 1}}, "",
+       {"up capture outer", "up capture inner"}},
+      {"up stopped in capture", {up_in}, "up capture inner", {"up capture outer", "up capture inner"}},
+      {"a stopped up still clicks", {down_in, up_in}, "up capture outer",
+       {"down capture outer", "down bubble outer", "up capture outer", "click inner"}},
+      {"move over inner stopped in bubble", {MouseMoveEvent{in, std::nullopt, {}}}, "move bubble inner",
+       {"move capture outer", "move capture inner", "move bubble inner"}},
+      {"move outside inner", {MouseMoveEvent{out, std::nullopt, {}}}, "",
+       {"move capture outer", "move capture inner", "move bubble outer"}},
+      {"wheel over inner", {wheel_in}, "",
+       {"wheel capture outer", "wheel capture inner", "wheel bubble inner", "wheel bubble outer"}},
+      {"wheel stopped in capture", {wheel_in}, "wheel capture outer", {"wheel capture outer"}},
+      {"down outside inner", {MouseDownEvent{MouseButton::Left, out, {}, 1, false}}, "",
+       {"down capture outer", "down outside inner", "down bubble outer"}},
+      {"down outside inner stopped there", {MouseDownEvent{MouseButton::Left, out, {}, 1, false}},
+       "down outside inner", {"down capture outer", "down outside inner"}},
+  };
+  for (const auto& c : cases) {
+    stop_at = c.stop_at;
+    for (const PlatformInput& e : c.events) win.window().dispatch(e);
+    EXPECT_EQ(log, c.log) << c.what;
+    log.clear();
+  }
+}
+
 TEST(Phases, PreventDefaultKeepsFocusAndFirstMouseIsPassedOn) {
   test::TestApp cx;
   FocusHandle a = cx.app().focus_handle(), b = cx.app().focus_handle();

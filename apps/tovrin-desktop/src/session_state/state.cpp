@@ -344,7 +344,16 @@ struct Record<state::SessionState> {
 // ---- Types with forms of their own.
 
 // Session ids have no empty value, so their collections are read here rather than by the
-// generic codecs, which build each element from a default first.
+// generic codecs, which build each element from a default first. Each of them refuses the whole
+// collection over one id that does not parse.
+namespace {
+Result<state::SessionId> session_id(const std::string* text, Position position) {
+  auto id = text ? state::SessionId::parse(*text) : std::nullopt;
+  if (!id) return std::unexpected(Error::invalid_value("invalid session id", position));
+  return *std::move(id);
+}
+}  // namespace
+
 template <>
 struct Codec<std::map<state::SessionId, std::uint64_t>> {
   static constexpr std::string_view expected = "an object of retry counts";
@@ -353,8 +362,8 @@ struct Codec<std::map<state::SessionId, std::uint64_t>> {
     if (!members) return std::unexpected(Error::invalid_type(expected, value));
     std::map<state::SessionId, std::uint64_t> result;
     for (const Member& member : *members) {
-      auto id = state::SessionId::parse(member.key);
-      if (!id) return std::unexpected(Error::invalid_value("invalid session id", member.key_position));
+      auto id = session_id(&member.key, member.key_position);
+      if (!id) return std::unexpected(std::move(id).error());
       std::uint64_t count = 0;
       auto read = Codec<std::uint64_t>::read(member.value, count);
       if (!read) return read;
@@ -383,9 +392,8 @@ struct Codec<std::set<state::SessionId>> {
     if (!elements) return std::unexpected(Error::invalid_type(expected, value));
     std::set<state::SessionId> result;
     for (const Value& element : *elements) {
-      const std::string* text = element.if_string();
-      auto id = text ? state::SessionId::parse(*text) : std::nullopt;
-      if (!id) return std::unexpected(Error::invalid_value("invalid session id", element.position()));
+      auto id = session_id(element.if_string(), element.position());
+      if (!id) return std::unexpected(std::move(id).error());
       result.insert(*std::move(id));
     }
     out = std::move(result);
@@ -410,9 +418,8 @@ struct Codec<std::vector<std::pair<state::SessionId, std::string>>> {
       const Value::Array* pair = element.if_array();
       if (!pair) return std::unexpected(Error::invalid_type("a [session id, text] pair", element));
       if (pair->size() != 2) return std::unexpected(Error::invalid_length(pair->size(), 2, element.position()));
-      const std::string* id_text = (*pair)[0].if_string();
-      auto id = id_text ? state::SessionId::parse(*id_text) : std::nullopt;
-      if (!id) return std::unexpected(Error::invalid_value("invalid session id", (*pair)[0].position()));
+      auto id = session_id((*pair)[0].if_string(), (*pair)[0].position());
+      if (!id) return std::unexpected(std::move(id).error());
       std::string text;
       auto read = Codec<std::string>::read((*pair)[1], text);
       if (!read) return read;

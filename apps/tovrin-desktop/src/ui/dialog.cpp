@@ -192,9 +192,6 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
   const bool light_spacious = spacious_ && palette.surface.r >= 0.5f;
   gui::Div layer = gui::div();
   layer.id(id_.with_suffix("-layer"))
-      .absolute()
-      .top(gui::px(0))
-      .left(gui::px(0))
       .w(gui::px(viewport.width))
       .h(gui::px(viewport.height))
       .flex_col()
@@ -205,7 +202,13 @@ gui::AnyElement Dialog::render(gui::Window& window, gui::App& app) && {
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
       .bg(light_spacious ? gui::rgba(0x1A1C2059) : palette.scrim)
       .child(std::move(panel));
-  return gui::div().absolute().top(gui::px(0)).left(gui::px(0)).child(gui::deferred(std::move(layer)).priority(10)).into_any();
+  // Anchored at the window's origin, so the layer covers the window wherever the owner builds the dialog.
+  return gui::div()
+      .absolute()
+      .top(gui::px(0))
+      .left(gui::px(0))
+      .child(gui::deferred(gui::anchored().position({0, 0}).child(std::move(layer))).priority(10))
+      .into_any();
 }
 
 }  // namespace tovrin_desktop::ui

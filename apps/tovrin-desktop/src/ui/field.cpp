@@ -118,7 +118,7 @@ gui::AnyElement Checkbox::render(gui::Window& window, gui::App& app) && {
         .active([c = palette.pressed_background](gui::StyleRefinement s) { return std::move(s).bg(c); })
         .track_focus(focus)
         .child(FocusProbe{})
-        .child(focus_ring_child(focus, window, palette));
+        .child(focus_ring_child(focus, window, palette, gui::rem(0.375f)));
     if (listener_) row.on_click(std::move(*listener_));
   } else {
     row.text_color(palette.text_disabled)

@@ -229,6 +229,16 @@ std::string_view entry_icon(std::string_view name, bool folder, bool open) {
   return stored_path(asset_data::file_icons, "file-icons/" + std::string(file_kind(lower)) + ".svg");
 }
 
+std::span<const file_icon::Source> file_icon::sources() {
+  static const std::vector<Source> all = [] {
+    std::vector<Source> list;
+    for (const auto& asset : asset_data::file_icons) list.push_back({asset.path, asset.bytes});
+    for (const auto& asset : asset_data::folder_icons) list.push_back({asset.path, asset.bytes});
+    return list;
+  }();
+  return all;
+}
+
 std::optional<std::string_view> Assets::find(std::string_view path) const {
   const auto search = [&](const auto& group) -> std::optional<std::string_view> {
     for (const auto& asset : group) {
@@ -237,10 +247,7 @@ std::optional<std::string_view> Assets::find(std::string_view path) const {
     return std::nullopt;
   };
   if (path.starts_with("brands/")) return search(asset_data::brands);
-  if (path.starts_with("file-icons/")) {
-    if (auto found = search(asset_data::file_icons)) return found;
-    return search(asset_data::folder_icons);
-  }
+  if (path.starts_with("file-icons/")) return search(file_icon::sources());
   return search(asset_data::icons);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,14 @@ struct FolderIcon {
   std::string_view path(bool open) const;
   std::string_view source(bool open) const;
 };
+
+namespace file_icon {
+struct Source {
+  std::string_view path, bytes;
+};
+// Every file-type icon in order, then each folder icon's closed and then open drawing.
+std::span<const Source> sources();
+}  // namespace file_icon
 
 // The icon of an explorer entry, chosen from its own name (never its folder path): the asset path of a
 // file-type icon, or of a folder icon, open or closed.

@@ -50,7 +50,7 @@ gui::AnyElement Row::render(gui::Window& window, gui::App& app) && {
     });
   }
   if (handler_ && !disabled_) line.on_click(std::move(*handler_));
-  line.child(FocusProbe{}).child(focus_ring_child(focus, window, palette));
+  line.child(FocusProbe{}).child(focus_ring_child(focus, window, palette, gui::rem(0.375f)));
   line.refinement().refine(style_);
   return line.into_any();
 }

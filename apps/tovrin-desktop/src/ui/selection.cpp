@@ -222,9 +222,12 @@ void Selectable::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
   const gui::Point origin = bounds.origin;
   window.on_mouse_down(0, gui::DispatchPhase::Capture, std::nullopt,
                        [](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) { clear(a, w); });
+  std::optional<TextLayout> glyphs;
+  if (group_.kind == SelectionGroup::OwnGlyphs) glyphs = layout_;
   window.on_mouse_down(hitbox_, gui::DispatchPhase::Bubble, gui::MouseButton::Left,
-                       [id, view, group, origin, layout = layout_](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
-                         if (group.kind == SelectionGroup::OwnGlyphs && !layout.index_under(e.position)) return;
+                       [id, view, group, origin, glyphs = std::move(glyphs)](const gui::MouseDownEvent& e, gui::Window& w,
+                                                                            gui::App& a) {
+                         if (glyphs && !glyphs->index_under(e.position)) return;
                          a.update_global<Active>([&](Active& act, gui::App&) {
                            act.selection = Selection{{}, id, view, origin, e.position, e.position, group, true};
                          });

@@ -1,5 +1,7 @@
 #include "ui/button.h"
 #include "ui/deliberate.h"
+#include "ui/dialog.h"
+#include "ui/row.h"
 
 #include "kit_fixture.h"
 
@@ -165,6 +167,38 @@ TEST(Button, RunsEveryHandlerInOrderAndOnlyTheLastMissedHandler) {
   w.click("guarded");
   w.click("off");
   EXPECT_EQ(runs, (std::vector<std::string>{"first", "second", "third", "missed-2"}));
+}
+
+TEST(HandlerRegistration, RowsAndDialogsKeepOnlyTheLastHandler) {
+  KitTest kit;
+  std::vector<std::string> runs;
+  bool open = true;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App&) {
+        gui::Div root = gui::div();
+        root.flex_col()
+            .size_full()
+            .child(row("first-row", "첫 줄")
+                       .on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { runs.push_back("row-1"); })
+                       .on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { runs.push_back("row-2"); }))
+            .child(row("quiet-row", "빈 줄"));
+        if (open) {
+          root.child(Dialog("ask", "물어보기")
+                         .on_close([&](gui::Window&, gui::App&) { runs.push_back("close-1"); })
+                         .on_close([&](gui::Window& win, gui::App&) {
+                           runs.push_back("close-2");
+                           open = false;
+                           win.refresh();
+                         }));
+        }
+        return root.into_any();
+      },
+      {800, 600});
+  w.click("ask/close");
+  w.settle();
+  w.click("first-row");
+  w.click("quiet-row");   // no handler: nothing runs
+  EXPECT_EQ(runs, (std::vector<std::string>{"close-2", "row-2"}));
 }
 
 TEST(Button, SizesKindsAndSpecialLayouts) {

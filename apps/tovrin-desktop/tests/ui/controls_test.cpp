@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ TEST(Segmented, KeysChooseWithWrapAround) {
       {"right", {}, 0},  {"left", {}, 2},       {"space", {}, 0},      {"enter", {}, 0},
       {"space", 1, {}},  {"home", 2, 0},        {"end", 0, 2},         {"shift-right", 0, {}},
       {"cmd-end", 0, {}}, {"ctrl-left", 0, {}}, {"alt-home", 2, {}},   {"tab", 0, {}},
+      {"fn-right", 0, {}}, {"right", 5, 0},     {"left", 5, 1},        // an index past the end still moves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -269,6 +271,69 @@ TEST(Badge, StopsAtItsMaximumWidth) {
   EXPECT_EQ(status_color(Status::RedDot, true), gui::rgb(0xf5544a));
 }
 
+TEST(Badge, SizesToneColoursAndCallerStyles) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .items_start()
+        .child(gui::div().id("small").child(badge("v1.2.0", BadgeTone::Amber).size(1).icon(Icon::Check)))
+        .child(gui::div().id("tiny").child(badge("+2", BadgeTone::Neutral).size(2).icon(Icon::Check)))
+        .child(gui::div().id("recoloured").child(badge("main", BadgeTone::Blue).text_color(gui::rgb(0xff0000))))
+        .child(status_dot("filled", Status::RedDot, "실패", theme::Palette::dark(), true, 10))
+        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), true, 10))
+        .into_any();
+  });
+  const bool dark = is_dark(theme::Palette::current(kit.app()));
+  const Painted small = painted(w, "small");
+  ASSERT_TRUE(small.icon);
+  EXPECT_EQ(small.icon->bounds.size, (gui::Size{11, 11}));
+  EXPECT_EQ(small.icon->color, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(small.text, badge_colors(BadgeTone::Amber, dark).text);
+  EXPECT_EQ(w.bounds("small").size.height, 20);   // every size keeps the 1.25 rem pill
+  ASSERT_TRUE(painted(w, "tiny").icon);
+  EXPECT_EQ(painted(w, "tiny").icon->bounds.size, (gui::Size{10, 10}));
+  // The caller's colour wins over the tone's; the background stays the tone's.
+  EXPECT_EQ(painted(w, "recoloured").text, gui::rgb(0xff0000));
+  ASSERT_TRUE(painted(w, "recoloured").quad);   // the wrapper is exactly the pill's size
+  EXPECT_EQ(painted(w, "recoloured").quad->background, badge_colors(BadgeTone::Blue, dark).background);
+
+  const Painted filled = painted(w, "filled");
+  ASSERT_TRUE(filled.quad);
+  EXPECT_EQ(filled.quad->background, gui::rgb(0xf5544a));
+  const Painted ring = painted(w, "ring");
+  ASSERT_TRUE(ring.quad);
+  EXPECT_EQ(ring.quad->background.a, 0);
+  EXPECT_EQ(ring.quad->border_widths.top, 1.5f);
+  EXPECT_EQ(ring.quad->border_color, gui::rgb(0x5b606a));
+  EXPECT_EQ(w.bounds("ring").size, (gui::Size{10, 10}));
+}
+
+TEST(Spinner, TurnsOncePer850MsUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    KitTest kit;
+    kit.app().app().set_reduce_motion(reduced);
+    auto w = kit.open([](gui::Window& window, gui::App& app) {
+      return gui::div().id("busy").flex_row().child(spinner("spin", 20, gui::rgb(0x00ff00), window, app)).into_any();
+    });
+    const auto turn = [&] {
+      std::optional<gui::SvgPaint> icon = painted(w, "busy").icon;
+      EXPECT_TRUE(icon);
+      if (icon) {
+        EXPECT_EQ(icon->key.view(), "icons/spinner.svg");
+        EXPECT_EQ(icon->bounds.size, (gui::Size{20, 20}));
+        EXPECT_EQ(icon->color, gui::rgb(0x00ff00));
+      }
+      return icon ? icon->rotation : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(turn(), 0);
+    kit.advance(425ms);
+    w.draw();
+    EXPECT_NEAR(turn(), reduced ? 0 : std::numbers::pi_v<float>, 0.01f);
+  }
+}
+
 TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
   std::string long_line;
   for (int i = 0; i < 81; ++i) long_line += "가";
@@ -288,13 +353,16 @@ TEST(Notice, ExcerptIsTheFirstLineCutToEightyCharacters) {
 struct LongNotice {
   std::string message;
   int dismissed = 0;
+  std::vector<std::string> reached_parent;
 };
 
 gui::AnyElement notice_view(LongNotice& n) {
   return gui::div()
       .id("outer")
       .flex_col()
-      .on_key_down([](const gui::KeyDownEvent&, gui::Window&, gui::App&) {})
+      .on_key_down([&n](const gui::KeyDownEvent& e, gui::Window&, gui::App&) {
+        n.reached_parent.push_back(e.keystroke.key + (e.keystroke.modifiers.shift ? "+shift" : ""));
+      })
       .child(notice("error", gui::SharedString(n.message),
                     [&n](const gui::ClickEvent&, gui::Window&, gui::App&) { ++n.dismissed; }))
       .into_any();
@@ -314,7 +382,9 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   w.press("down");
   EXPECT_EQ(scrolled(), 40);
   w.press("shift-down");   // not the notice's: left to the parents
+  w.press("a");
   EXPECT_EQ(scrolled(), 40);
+  EXPECT_EQ(n.reached_parent, (std::vector<std::string>{"down+shift", "a"}));
   w.window().refresh();    // the same text keeps the place
   w.settle();
   EXPECT_EQ(scrolled(), 40);
@@ -413,6 +483,52 @@ TEST(Ripple, DrawsTwoRingsBehindTheElementUnlessMotionIsReduced) {
     // The element is drawn over the rings.
     EXPECT_EQ(w.bounds("dot").size, (gui::Size{8, 8}));
   }
+}
+
+TEST(FocusRing, ShowsOnTheFocusedControlOnlyForKeyboardFocus) {
+  KitTest kit;
+  const gui::Rgba accent = theme::Palette::current(kit.app()).accent;
+  std::optional<std::size_t> chosen = 0;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App&) {
+        Segmented control("theme", "테마");
+        control.option("system", "시스템").option("light", "밝게").selected(chosen);
+        control.on_select([&](std::size_t i, gui::Window&, gui::App&) { chosen = i; });
+        return gui::div()
+            .flex_col()
+            .child(std::move(control))
+            .child(checkbox("agree", "동의", false))
+            .child(notice("note", "알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}))
+            .into_any();
+      },
+      {480, 400});
+  const auto ring_on = [&](const char* id) {
+    const gui::Bounds b = w.bounds(id);
+    for (const gui::Primitive& p : w.scene().primitives()) {
+      const auto* s = std::get_if<gui::Shadows>(&p.kind);
+      if (s && !s->shadows.empty() && s->shadows[0].inset && s->shadows[0].color == accent &&
+          s->shadows[0].spread == 2 && b.contains(s->bounds.center())) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // Tab order: the track, the checkbox row, the notice body, then its close button.
+  for (const char* id : {"theme", "agree", "note-scroll", "close-note"}) {
+    SCOPED_TRACE(id);
+    w.window().focus_next();
+    w.press("f12");
+    w.window().refresh();
+    w.settle();
+    EXPECT_EQ(w.focused_id(), id);
+    EXPECT_TRUE(ring_on(id));
+  }
+  w.click("agree");   // pointer focus: no ring
+  EXPECT_EQ(w.focused_id(), "agree");
+  EXPECT_FALSE(ring_on("agree"));
+  w.click("note-scroll");
+  EXPECT_EQ(w.focused_id(), "note-scroll");
+  EXPECT_FALSE(ring_on("note-scroll"));
 }
 
 TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {

@@ -3,7 +3,9 @@
 #include "kit_fixture.h"
 #include "localization.h"
 #include "startup.h"
+#include "theme.h"
 #include "text_input/view.h"
+#include "ui/row.h"
 
 #include "tovrin-gui/platform_services.h"
 
@@ -20,6 +22,15 @@ struct Page {
   int closed = 0;
 };
 
+// The owner's close listener: counts the close and stops building the dialog.
+CloseListener closing(bool& open, int& closed) {
+  return [&open, &closed](gui::Window& w, gui::App&) {
+    ++closed;
+    open = false;
+    w.refresh();
+  };
+}
+
 gui::AnyElement page(Page& p, gui::Window& window, gui::App& app) {
   gui::Div root = gui::div();
   root.flex_col().size_full().child(Button("open", "열기").on_click([&p](const gui::ClickEvent&, gui::Window& w, gui::App&) {
@@ -35,11 +46,7 @@ gui::AnyElement page(Page& p, gui::Window& window, gui::App& app) {
                          p.open = false;
                          w.refresh();
                        }))
-                   .on_close([&p](gui::Window& w, gui::App&) {
-                     ++p.closed;
-                     p.open = false;
-                     w.refresh();
-                   }));
+                   .on_close(closing(p.open, p.closed)));
   }
   (void)window;
   (void)app;
@@ -204,11 +211,7 @@ TEST(Dialog, TitleAndDescriptionCanBeSelectedAndCopied) {
   for (const char* id : {"dialog-title", "dialog-description"}) {
     const gui::Bounds text = w.bounds(id);
     const gui::Point from{text.left() + 0.5f, text.center().y}, to{text.right() + 100, text.center().y};
-    w.window().dispatch(gui::MouseMoveEvent{from, std::nullopt, {}});
-    w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, from, {}, 1, false});
-    w.window().dispatch(gui::MouseMoveEvent{to, gui::MouseButton::Left, {}});
-    w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, to, {}, 1});
-    w.settle();
+    KitTest::drag(w, from, to);
     w.press("cmd-c");
     // Each is a text of its own: the drag over one never takes the other.
     EXPECT_EQ(kit.app().clipboard_text(), std::string(id) == "dialog-title" ? "워크트리를 삭제할까요?" : "되돌릴 수 없습니다.");
@@ -246,11 +249,7 @@ gui::AnyElement form_page(FormPage& p, gui::App& app) {
                          p.open = false;
                          w.refresh();
                        }))
-                   .on_close([&p](gui::Window& w, gui::App&) {
-                     ++p.closed;
-                     p.open = false;
-                     w.refresh();
-                   }));
+                   .on_close(closing(p.open, p.closed)));
   }
   return root.into_any();
 }
@@ -311,6 +310,93 @@ TEST(Dialog, OpenDialogsAreCountedPerWindow) {
   a.window().refresh();
   a.settle();
   EXPECT_FALSE(has_open_dialog(a.window().id(), kit.app()));
+}
+
+TEST(Dialog, TheBodyKeepsTheFocusedRowInView) {
+  KitTest kit;
+  auto w = kit.open(
+      [](gui::Window&, gui::App&) {
+        Dialog dialog("list", "목록");
+        for (int i = 0; i < 20; ++i) dialog.child(row(gui::ElementId("line", i), "줄"));
+        return gui::div().size_full().child(std::move(dialog.on_close([](gui::Window&, gui::App&) {}))).into_any();
+      },
+      {800, 400});
+  // The body is shorter than its rows; Tab walks down them from the close button.
+  const gui::Bounds body = w.bounds("dialog-body");
+  ASSERT_LT(body.size.height, 20 * 32);
+  // Opening focused the panel itself, which is no tab stop: the body has not moved.
+  EXPECT_EQ(w.bounds("line-0").top(), body.top());
+  for (int i = 0; i < 15; ++i) {
+    w.window().dispatch_action(FocusNext{});
+    w.settle();
+  }
+  ASSERT_EQ(w.focused_id(), "line-13");
+  const gui::Bounds focused = w.bounds("line-13");
+  EXPECT_EQ(focused.bottom(), body.bottom() - 8);
+}
+
+TEST(Dialog, DimsThePageAndTheSpaciousVariantDimsALightPageLess) {
+  struct Case {
+    theme::Theme chosen;
+    bool spacious;
+    gui::Rgba scrim;
+  };
+  const Case cases[] = {
+      {theme::Theme::Dark, false, theme::Palette::dark().scrim},
+      {theme::Theme::Light, false, theme::Palette::light().scrim},
+      {theme::Theme::Dark, true, theme::Palette::dark().scrim},
+      {theme::Theme::Light, true, gui::rgba(0x1A1C2059)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.chosen == theme::Theme::Dark ? "dark" : "light") << (c.spacious ? " spacious" : ""));
+    KitTest kit;
+    kit.app().app().set_global(c.chosen);
+    auto w = kit.open(
+        [&](gui::Window&, gui::App&) {
+          Dialog dialog("d", "제목");
+          dialog.cancel("c").on_close([](gui::Window&, gui::App&) {}).spacious(c.spacious);
+          return gui::div().size_full().child(std::move(dialog)).into_any();
+        },
+        {800, 600});
+    std::optional<gui::Rgba> scrim;
+    for (const auto& p : w.scene().primitives()) {
+      const auto* q = std::get_if<gui::Quad>(&p.kind);
+      if (q && q->bounds == gui::Bounds{{0, 0}, {800, 600}} && q->background.a > 0) scrim = q->background;
+    }
+    EXPECT_EQ(scrim, c.scrim);
+    // The spacious cancel button is taller and at least 90 px wide.
+    const gui::Bounds cancel = w.bounds("c");
+    EXPECT_EQ(cancel.size.height, c.spacious ? 44 : 36);
+    if (c.spacious) {
+      EXPECT_GE(cancel.size.width, 90);
+    }
+  }
+}
+
+TEST(Dialog, OnlyTheFirstRenderMovesTheFocus) {
+  KitTest kit;
+  gui::FocusHandle a, b;
+  bool second = false;
+  auto w = kit.open(
+      [&](gui::Window&, gui::App& app) {
+        if (!a) {
+          a = app.focus_handle();
+          b = app.focus_handle();
+          a.set_tab_stop(true);
+          b.set_tab_stop(true);
+        }
+        Dialog dialog("d", "제목");
+        dialog.focus_first(second ? b : a)
+            .child(gui::div().id("a").h(gui::px(20)).track_focus(a))
+            .child(gui::div().id("b").h(gui::px(20)).track_focus(b));
+        return gui::div().size_full().child(std::move(dialog)).into_any();
+      },
+      {800, 600});
+  EXPECT_EQ(w.focused_id(), "a");
+  second = true;
+  w.window().refresh();
+  w.settle();
+  EXPECT_EQ(w.focused_id(), "a");
 }
 
 }  // namespace

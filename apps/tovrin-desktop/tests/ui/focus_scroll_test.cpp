@@ -84,11 +84,27 @@ gui::FocusHandle tab_stop(gui::App& app) {
   return handle;
 }
 
+// The first frame makes the handles; later frames reuse them.
+void keep_handles(std::vector<gui::FocusHandle>& handles, std::size_t count, gui::App& app) {
+  while (handles.size() < count) handles.push_back(tab_stop(app));
+}
+
+// A vertically scrolling column `id`, `height` px high, of 40 px blocks {"item", i} for i in [first, last).
+gui::Div items(const char* id, float height, const std::vector<gui::FocusHandle>& handles, std::size_t first,
+               std::size_t last) {
+  gui::Div column = gui::div();
+  column.id(id).flex_none().h(gui::px(height)).flex_col().overflow_y_scroll();
+  for (std::size_t i = first; i < last; ++i) {
+    column.child(block(gui::ElementId("item", static_cast<std::int64_t>(i)), handles[i], 100, 40));
+  }
+  return column;
+}
+
 TEST(ScrollArea, AControlTallerThanTheAreaShowsItsTop) {
   KitTest kit;
   std::vector<gui::FocusHandle> handles;
   auto w = kit.open([&](gui::Window&, gui::App& app) {
-    if (handles.empty()) handles = {tab_stop(app), tab_stop(app), tab_stop(app)};
+    keep_handles(handles, 3, app);
     gui::Div list = gui::div();
     list.id("list").h(gui::px(200)).flex_col().overflow_y_scroll();
     list.child(block("short", handles[0], 100, 40)).child(block("spacer", handles[1], 100, 300))
@@ -107,7 +123,7 @@ TEST(ScrollArea, AHorizontalAreaFollowsOnlyAcrossAndAVerticalOneOnlyDown) {
   KitTest kit;
   std::vector<gui::FocusHandle> handles;
   auto w = kit.open([&](gui::Window&, gui::App& app) {
-    while (handles.size() < 10) handles.push_back(tab_stop(app));
+    keep_handles(handles, 10, app);
     // Each block lies below the strip's visible part, but the strip scrolls only across.
     gui::Div strip = gui::div();
     strip.id("strip").w(gui::px(300)).h(gui::px(60)).flex_row().overflow_x_scroll();
@@ -141,13 +157,12 @@ TEST(ScrollArea, NestedAreasEachBringTheControlIntoTheirView) {
   KitTest kit;
   std::vector<gui::FocusHandle> handles;
   auto w = kit.open([&](gui::Window&, gui::App& app) {
-    while (handles.size() < 10) handles.push_back(tab_stop(app));
-    gui::Div inner = gui::div();
-    inner.id("inner").flex_none().h(gui::px(200)).flex_col().overflow_y_scroll();
-    for (std::size_t i = 0; i < 10; ++i) inner.child(block(gui::ElementId("item", static_cast<std::int64_t>(i)), handles[i], 100, 40));
+    keep_handles(handles, 10, app);
     gui::Div outer = gui::div();
     outer.id("outer").h(gui::px(200)).flex_col().overflow_y_scroll();
-    outer.child(gui::div().flex_none().h(gui::px(150))).child(ScrollArea(std::move(inner))).child(gui::div().flex_none().h(gui::px(300)));
+    outer.child(gui::div().flex_none().h(gui::px(150)))
+        .child(ScrollArea(items("inner", 200, handles, 0, 10)))
+        .child(gui::div().flex_none().h(gui::px(300)));
     return gui::div().flex_col().child(ScrollArea(std::move(outer))).into_any();
   });
   tab(w, 9);
@@ -161,14 +176,13 @@ TEST(ScrollArea, ARequestFromBeforeAnInnerAreaReachesTheOuterOne) {
   KitTest kit;
   std::vector<gui::FocusHandle> handles;
   auto w = kit.open([&](gui::Window&, gui::App& app) {
-    while (handles.size() < 4) handles.push_back(tab_stop(app));
-    gui::Div inner = gui::div();
-    inner.id("inner").flex_none().h(gui::px(100)).flex_col().overflow_y_scroll();
-    for (std::size_t i = 1; i < 4; ++i) inner.child(block(gui::ElementId("item", static_cast<std::int64_t>(i)), handles[i], 100, 40));
+    keep_handles(handles, 4, app);
     gui::Div outer = gui::div();
     outer.id("outer").h(gui::px(200)).flex_col().overflow_y_scroll();
-    outer.child(gui::div().flex_none().h(gui::px(250))).child(block("before", handles[0], 100, 40))
-        .child(ScrollArea(std::move(inner))).child(gui::div().flex_none().h(gui::px(300)));
+    outer.child(gui::div().flex_none().h(gui::px(250)))
+        .child(block("before", handles[0], 100, 40))
+        .child(ScrollArea(items("inner", 100, handles, 1, 4)))
+        .child(gui::div().flex_none().h(gui::px(300)));
     return gui::div().flex_col().child(ScrollArea(std::move(outer))).into_any();
   });
   tab(w);
@@ -205,17 +219,20 @@ TEST(ScrollArea, AFocusedPanelThatIsNoTabStopMovesNothing) {
   std::vector<gui::FocusHandle> handles;
   auto w = kit.open([&](gui::Window&, gui::App& app) {
     if (!panel) panel = app.focus_handle();
-    while (handles.size() < 10) handles.push_back(tab_stop(app));
-    gui::Div list = gui::div();
-    list.id("list").h(gui::px(200)).flex_col().overflow_y_scroll();
-    for (std::size_t i = 0; i < 10; ++i) list.child(block(gui::ElementId("item", static_cast<std::int64_t>(i)), handles[i], 100, 40));
-    return gui::div().id("panel").flex_col().track_focus(panel).child(ScrollArea(std::move(list))).into_any();
+    keep_handles(handles, 10, app);
+    return gui::div().id("panel").flex_col().track_focus(panel).child(ScrollArea(items("list", 200, handles, 0, 10))).into_any();
   });
   panel.focus(w.window());
   w.press("f12");
   w.settle();
   EXPECT_EQ(w.focused_id(), "panel");
   EXPECT_EQ(w.bounds("item-0").top(), w.bounds("list").top());
+}
+
+TEST(ScrollArea, AContainerWithoutAnIdIsACallersMistake) {
+  // Debug and test builds stop on it; a release build carries on without following focus by its id.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH({ ScrollArea area(gui::div()); }, "a scroll area's container has an id");
 }
 
 }  // namespace

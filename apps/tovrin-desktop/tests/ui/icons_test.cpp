@@ -48,6 +48,12 @@ TEST(Assets, ListsByPrefixInGroupOrder) {
   EXPECT_EQ(FolderIcon{17}.path(false), "file-icons/folder.svg");
   EXPECT_EQ(FolderIcon{17}.path(true), "file-icons/folder-open.svg");
   EXPECT_EQ(FileIcon{0}.path(), "file-icons/astro.svg");
+  const auto sources = file_icon::sources();
+  ASSERT_EQ(sources.size(), 93u + 58u);
+  EXPECT_EQ(sources[92].path, "file-icons/zip.svg");
+  EXPECT_EQ(sources[93].path, "file-icons/folder-api.svg");
+  EXPECT_EQ(sources[94].path, "file-icons/folder-api-open.svg");
+  EXPECT_EQ(sources[92].bytes, FileIcon{92}.source());
 }
 
 TEST(Assets, EveryDrawingDecodes) {

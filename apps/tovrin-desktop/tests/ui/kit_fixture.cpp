@@ -42,4 +42,12 @@ void KitTest::activate(gui::test::TestWindow& window) {
   window.settle();
 }
 
+void KitTest::drag(gui::test::TestWindow& window, gui::Point from, gui::Point to) {
+  window.window().dispatch(gui::MouseMoveEvent{from, std::nullopt, {}});
+  window.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, from, {}, 1, false});
+  window.window().dispatch(gui::MouseMoveEvent{to, gui::MouseButton::Left, {}});
+  window.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, to, {}, 1});
+  window.settle();
+}
+
 }  // namespace tovrin_desktop::ui::testing

@@ -31,6 +31,8 @@ class KitTest {
   void advance(std::chrono::milliseconds d) { app_->advance_clock(d); }
   // Shows and activates a test window, as guarded buttons need an active window.
   static void activate(gui::test::TestWindow& window);
+  // Presses the left button at `from`, moves to `to` and releases there, then draws.
+  static void drag(gui::test::TestWindow& window, gui::Point from, gui::Point to);
 
  private:
   std::unique_ptr<gui::test::TestApp> app_;

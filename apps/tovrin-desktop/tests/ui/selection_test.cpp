@@ -22,13 +22,7 @@ gui::AnyElement paragraphs() {
       .into_any();
 }
 
-void drag(gui::test::TestWindow& w, gui::Point from, gui::Point to) {
-  w.window().dispatch(gui::MouseMoveEvent{from, std::nullopt, {}});
-  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, from, {}, 1, false});
-  w.window().dispatch(gui::MouseMoveEvent{to, gui::MouseButton::Left, {}});
-  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, to, {}, 1});
-  w.settle();
-}
+void drag(gui::test::TestWindow& w, gui::Point from, gui::Point to) { KitTest::drag(w, from, to); }
 
 // What Cmd-C puts on the clipboard now; the clipboard is first set to "(nothing)".
 std::string copy(KitTest& kit, gui::test::TestWindow& w) {

@@ -406,5 +406,7 @@ bool is_same_folder(const std::filesystem::path& a, const std::filesystem::path&
 // The output of a git run as one line of text: one final newline dropped, the rest UTF-8, else
 // InvalidOutput "text line".
 [[nodiscard]] Result<std::string> text_line(std::string output);
+// The output of a git run that prints one object id (rev-parse, merge-base, hash-object).
+[[nodiscard]] Result<history::ObjectId> object_id_line(std::string output);
 
 }  // namespace tovrin_git

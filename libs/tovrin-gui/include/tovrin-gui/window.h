@@ -384,6 +384,9 @@ class Window {
   bool a11y_selection_changed_ = false;
   std::vector<DeferredDraw> deferred_;
   void draw_deferred(App& app);
+  // Draws a view over the frame at the top-left that `place` picks for its laid-out size; what it
+  // draws takes no pointer.
+  void draw_floating(const AnyView& view, App& app, const std::function<Point(Size)>& place);
 
   struct TooltipState {
     GlobalElementId owner = 0;   // the hovered element with a tooltip
