@@ -233,9 +233,11 @@ TEST(KitAccessibility, KitTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(w.text("hint"), english ? "Left empty, the default model is used." : "비워두면 기본 모델을 씁니다.");
     EXPECT_EQ(w.a11y("close-warn").properties.label, c.close);
 
-    // Tooltips show in the same language, a disabled button's included.
+    EXPECT_EQ(w.text("dark"), "");   // an icon option shows its label only as tooltip and name
+    // Tooltips show in the same language, those of disabled controls included.
     for (const auto& [id, shown] : {std::pair{"refresh", c.refresh}, std::pair{"off", c.reason},
-                                    std::pair{"dark", english ? "Dark" : "다크"}}) {
+                                    std::pair{"dark", english ? "Dark" : "다크"}, std::pair{"locked", c.reason},
+                                    std::pair{"dot", english ? "Working" : "작업 중"}}) {
       SCOPED_TRACE(id);
       w.hover(id);
       kit.advance(std::chrono::milliseconds(500));

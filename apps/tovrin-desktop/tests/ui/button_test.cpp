@@ -73,38 +73,40 @@ TEST(DeliberateGuard, RefusesClicksUntilTheButtonHasStoodStill) {
   }
 }
 
-TEST(DeliberateGuard, RefusesADoubleClickAndAMoveBetweenPressAndRelease) {
+TEST(DeliberateGuard, RefusesTheSecondClickOfADoubleClick) {
   KitTest kit;
   GuardScene scene;
   auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
   kit.advance(600ms);
   w.double_click("allow");
   EXPECT_EQ(scene.runs, (std::vector<std::string>{"click", "missed"}));
-
-  // Pressed after standing still, then the card moves the button before the release.
-  scene.runs.clear();
-  kit.advance(600ms);
-  const gui::Point centre = w.bounds("allow").center();
-  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, false});
-  scene.offset += 4;
-  w.window().refresh();
-  w.settle();
-  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre + gui::Point{0, 4}, {}, 1});
-  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
 }
 
-TEST(DeliberateGuard, AKeyChangeBetweenPressAndReleaseRefusesTheClick) {
-  KitTest kit;
-  GuardScene scene;
-  auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
-  kit.advance(600ms);
-  const gui::Point centre = w.bounds("allow").center();
-  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, false});
-  scene.key = "request-2";   // a new request shown in the same place, both keys old enough
-  w.window().refresh();
-  w.settle();
-  w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre, {}, 1});
-  EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+TEST(DeliberateGuard, RefusesAClickWhenTheButtonChangesBetweenPressAndRelease) {
+  struct Case {
+    const char* name;
+    float move_by;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"the card moves the button", 4, "request-1"},
+      {"a new request in the same place, both keys old enough", 0, "request-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTest kit;
+    GuardScene scene;
+    auto w = kit.open([&](gui::Window&, gui::App&) { return guarded(scene); });
+    kit.advance(600ms);
+    const gui::Point centre = w.bounds("allow").center();
+    w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, centre, {}, 1, false});
+    scene.offset += c.move_by;
+    scene.key = c.key;
+    w.window().refresh();
+    w.settle();
+    w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, centre + gui::Point{0, c.move_by}, {}, 1});
+    EXPECT_EQ(scene.runs, (std::vector<std::string>{"missed"}));
+  }
 }
 
 TEST(DeliberateGuard, TheWindowActivatingPressNeverQualifies) {

@@ -398,6 +398,21 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   EXPECT_EQ(n.dismissed, 1);
 }
 
+TEST(Notice, CallerStylesWinOverTheDefaults) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .child(gui::div().id("plain").flex_col().child(
+            notice("a", "알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {})))
+        .child(gui::div().id("padded").flex_col().child(
+            notice("b", "알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}).px(gui::rem(0.875f))))
+        .into_any();
+  });
+  EXPECT_EQ(w.bounds("a-text").left() - w.bounds("plain").left(), 12);
+  EXPECT_EQ(w.bounds("b-text").left() - w.bounds("padded").left(), 14);
+}
+
 TEST(ScrollByKey, MovesWithinTheContent) {
   KitTest kit;
   gui::ScrollHandle handle;
@@ -529,6 +544,41 @@ TEST(FocusRing, ShowsOnTheFocusedControlOnlyForKeyboardFocus) {
   w.click("note-scroll");
   EXPECT_EQ(w.focused_id(), "note-scroll");
   EXPECT_FALSE(ring_on("note-scroll"));
+}
+
+TEST(SurfaceStyles, ShadowsAndTheInnerBorder) {
+  const std::vector<gui::BoxShadow> none = inner_border(gui::rgb(0x1e82eb), 0);
+  ASSERT_EQ(none.size(), 1u);   // nothing visible, but still one entry
+  EXPECT_EQ(none[0], (gui::BoxShadow{gui::rgb(0x1e82eb), {0, 0}, 0, 0, true}));
+  EXPECT_EQ(focus_ring(theme::Palette::light()), inner_border(gui::rgb(0x217cf9), 2));
+  EXPECT_EQ(focus_ring(theme::Palette::dark()), inner_border(gui::rgb(0x1e82eb), 2));
+  for (const theme::Palette& p : {theme::Palette::dark(), theme::Palette::light()}) {
+    EXPECT_EQ(raised_shadow(p), (std::vector<gui::BoxShadow>{{gui::rgba(0x0000001a), {0, 4}, 16, 0, false}}));
+    EXPECT_EQ(floating_shadow(p), (std::vector<gui::BoxShadow>{{gui::rgba(0x0000002e), {0, 12}, 32, 0, false}}));
+  }
+}
+
+TEST(SurfaceStyles, ColoursConvertToHsla) {
+  struct Case {
+    gui::Rgba color;
+    Hsla expected;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1}, {0, 1, 0.5f, 1}},
+      {{0, 1, 0, 0.5f}, {1.0f / 3, 1, 0.5f, 0.5f}},
+      {{0.2f, 0.4f, 0.6f, 1}, {210.0f / 360, 0.5f, 0.4f, 1}},
+      {{1, 0, 1, 1}, {300.0f / 360, 1, 0.5f, 1}},   // red largest with blue above green wraps into 0 to 6
+      {{0, 0, 0, 0.1f}, {0, 0, 0, 0.1f}},          // lightness 0: no saturation
+      {{1, 1, 1, 1}, {0, 0, 1, 1}},                 // lightness 1: no saturation
+      {{0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    const Hsla h = to_hsla(c.color);
+    EXPECT_NEAR(h.h, c.expected.h, 1e-5);
+    EXPECT_NEAR(h.s, c.expected.s, 1e-5);
+    EXPECT_NEAR(h.l, c.expected.l, 1e-5);
+    EXPECT_NEAR(h.a, c.expected.a, 1e-5);
+  }
 }
 
 TEST(FocusActions, AreRegisteredByNameAndCarryNoData) {
