@@ -99,6 +99,13 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       w.scroll("components", {0, 10000});
       w.click("preview-150");
       save(w, "gallery-" + name + "-150");
+      for (int page = 1; page <= 2; ++page) {
+        w.scroll("components", {0, -760});
+        w.settle();
+        save(w, "gallery-" + name + "-150-" + std::to_string(page));
+      }
+      w.scroll("components", {0, 10000});
+      w.settle();
       w.hover("kind-disabled-2");
       kit.advance(std::chrono::milliseconds(500));
       ASSERT_TRUE(w.exists("tooltip"));
