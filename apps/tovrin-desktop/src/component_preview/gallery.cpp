@@ -353,6 +353,46 @@ std::vector<MenuItem> menu_items(gui::WeakEntity<ComponentPreview> weak, gui::Ap
   copy.icon = Icon::Link;
   copy.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 경로 복사"))));
   items.push_back(copy);
+  MenuItem open_in("menu-open-in", s(tr(cx, "다른 앱에서 열기")));
+  open_in.icon = Icon::Folder;
+  open_in.with_submenu({
+      MenuItem("menu-open-files", s(tr(cx, "파일 관리자"))).on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 파일 관리자")))),
+      MenuItem("menu-open-terminal", s(tr(cx, "터미널"))).on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 터미널")))),
+  });
+  items.push_back(open_in);
+  return items;
+}
+
+// Every other kind of menu line, so that each can be looked at in both themes.
+std::vector<MenuItem> line_kinds(gui::WeakEntity<ComponentPreview> weak, gui::App& cx) {
+  const auto of_kind = [](MenuItem item, MenuItem::Kind kind) {
+    item.kind = kind;
+    return item;
+  };
+  std::vector<MenuItem> items;
+  items.push_back(MenuItem::tab_heading("tovrin", "~/dev/tovrin/.worktrees/preview"));
+  items.push_back(of_kind(MenuItem("kinds-banner", s(tr(cx, "새 기능"))).with_detail(s(tr(cx, "메뉴의 알림 줄입니다"))),
+                          MenuItem::Kind::Banner));
+  items.push_back(MenuItem::section(s(tr(cx, "사용량"))));
+  items.push_back(MenuItem::statistic(s(tr(cx, "오늘 세션")), "12"));
+  MenuItem usage = of_kind(MenuItem("kinds-quota", s(tr(cx, "주간 한도"))).with_detail("72%"), MenuItem::Kind::QuotaBar);
+  usage.used_percent = 72;
+  usage.reset = std::string(tr(cx, "3일 뒤 초기화"));
+  items.push_back(usage);
+  items.push_back(of_kind(MenuItem("kinds-placeholder", s(tr(cx, "월간 한도"))), MenuItem::Kind::Placeholder));
+  items.push_back(MenuItem::separator());
+  items.push_back(of_kind(MenuItem("kinds-paragraph", s(tr(cx, "메뉴 안의 긴 설명은 여러 줄로 접혀 보입니다."))),
+                          MenuItem::Kind::Paragraph));
+  items.push_back(of_kind(MenuItem("kinds-link", s(tr(cx, "도움말 열기"))), MenuItem::Kind::Link)
+                      .on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 도움말 열기")))));
+  MenuItem badge_entry("kinds-trailing", s(tr(cx, "배지가 붙은 항목")));
+  badge_entry.trailing = s(tr(cx, "새 기능"));
+  items.push_back(badge_entry);
+  MenuItem dotted("kinds-dot", s(tr(cx, "상태 점이 붙은 항목")));
+  dotted.dot = 3;
+  dotted.style = RowStyle::Described;
+  dotted.with_detail(s(tr(cx, "작업 중")));
+  items.push_back(dotted);
   return items;
 }
 
@@ -383,7 +423,9 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
                  .child(std::move(create))
                  .child(Button("open-form", s(tr(cx, "양식 대화상자"))).on_click(open(0)))
                  .child(Button("open-confirm", s(tr(cx, "확인 대화상자"))).on_click(open(1)))
-                 .child(std::move(more)))
+                 .child(std::move(more))
+                 .child(MenuButton(std::move(Button("open-kinds", s(tr(cx, "항목 모양"))).caret()), "open-kinds", s(tr(cx, "항목 모양")),
+                                   [weak = cx.weak_entity()](gui::Window&, gui::App& app) { return line_kinds(weak, app); })))
       .child(ContextMenu("context-area",
                          gui::div()
                              .p(gui::rem(0.75f))

@@ -1,6 +1,10 @@
 #include "layout_preview/preview.h"
 
+#include "bot_resident.h"
+#include "frame.h"
 #include "localization.h"
+#include "platform/appearance.h"
+#include "session_state/state.h"
 #include "startup.h"
 #include "ui/button.h"
 #include "ui/icons.h"
@@ -235,20 +239,26 @@ int run() {
       .name = "Tovrin",
       .quit_on_last_window_closed = true,
   });
+  application.on_reopen([](gui::App& app) { bot_resident::mac::reveal(app); });
   return application.run([](gui::App& app) {
+    // The default settings stand in for the saved ones: no data folder is read or written.
+    const session_state::SessionState state{};
+    app.set_global(state.theme);
+    app.set_global(state.locale);
+    app.set_reduce_motion(platform::reduce_motion());
     startup::bind_keys(app);
     app.bind_keys(focus_bindings());
-    gui::WindowOptions options;
-    options.title = "Tovrin";
-    options.bounds.bounds = app.centered_bounds({1280, 860});
-    auto window = app.open_window<Tovrin>(options, [](gui::Window&, gui::App& a) {
-      gui::AnyView content(a.new_entity<LayoutPreview>());
-      return a.new_entity<Tovrin>([&] { return Tovrin{.content = std::move(content)}; });
-    });
+    auto window = app.open_window<Tovrin>(startup::main_window_options(state, frame::Displays::of(app)),
+                                          [](gui::Window&, gui::App& a) {
+                                            gui::AnyView content(a.new_entity<LayoutPreview>());
+                                            return a.new_entity<Tovrin>([&] { return Tovrin{.content = std::move(content)}; });
+                                          });
     if (!window) {
       std::fputs(fmt::format("Tovrin could not open the layout preview: {}\n", window.error().message()).c_str(), stderr);
       app.quit();
+      return;
     }
+    app.activate(true);
   });
 }
 

@@ -74,6 +74,38 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       ASSERT_TRUE(w.exists("components"));
       EXPECT_TRUE(same_colour(page_background(w), theme::Palette::current(kit.app()).sunken));
       save(w, "gallery-" + name);
+      for (int page = 1; page <= 3; ++page) {
+        w.scroll("components", {0, -760});
+        w.settle();
+        save(w, "gallery-" + name + "-" + std::to_string(page));
+      }
+      // Opens a popup, checks that it is drawn and takes its picture.
+      const auto shoot = [&](const char* opener, const char* shown, const std::string& picture) {
+        w.click(opener);
+        EXPECT_TRUE(w.exists(shown)) << opener;
+        save(w, "gallery-" + name + "-" + picture);
+      };
+      shoot("open-menu", "menu-session", "menu");
+      shoot("menu-open-in", "menu-open-files", "submenu");
+      w.press("escape");
+      w.press("escape");
+      EXPECT_FALSE(w.exists("menu-session"));
+      shoot("open-kinds", "kinds-link", "kinds");
+      w.press("escape");
+      shoot("open-form", "form-dialog", "form");
+      w.press("escape");
+      shoot("open-confirm", "confirm-dialog", "confirm");
+      w.press("escape");
+      w.scroll("components", {0, 10000});
+      w.click("preview-150");
+      save(w, "gallery-" + name + "-150");
+      for (int page = 1; page <= 2; ++page) {
+        w.scroll("components", {0, -760});
+        w.settle();
+        save(w, "gallery-" + name + "-150-" + std::to_string(page));
+      }
+      w.scroll("components", {0, 10000});
+      w.settle();
       w.hover("kind-disabled-2");
       kit.advance(std::chrono::milliseconds(500));
       ASSERT_TRUE(w.exists("tooltip"));
@@ -83,27 +115,6 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       kit.app().app().bind_keys(layout_preview::focus_bindings());
       for (int step = 0; step < 6; ++step) w.press("tab");
       save(w, "gallery-" + name + "-focus");
-      for (int page = 1; page <= 3; ++page) {
-        w.scroll("components", {0, -760});
-        w.settle();
-        save(w, "gallery-" + name + "-" + std::to_string(page));
-      }
-      w.click("open-menu");
-      ASSERT_TRUE(w.exists("menu-session"));
-      save(w, "gallery-" + name + "-menu");
-      w.press("escape");
-      EXPECT_FALSE(w.exists("menu-session"));
-      w.click("open-form");
-      ASSERT_TRUE(w.exists("form-dialog"));
-      save(w, "gallery-" + name + "-form");
-      w.press("escape");
-      w.click("open-confirm");
-      ASSERT_TRUE(w.exists("confirm-dialog"));
-      save(w, "gallery-" + name + "-confirm");
-      w.press("escape");
-      w.scroll("components", {0, 10000});
-      w.click("preview-150");
-      save(w, "gallery-" + name + "-150");
     }
   }
 }
@@ -192,7 +203,7 @@ TEST(ComponentGallery, ShowsEverySectionWithItsControls) {
       {"section-input", "입력", {{"model"}}},
       {"section-badges", "배지와 상태 점", {numbered("dot", 15), {"ripple-dot", "quota-track"}}},
       {"section-menus", "메뉴와 대화상자",
-       {{"open-menu", "open-form", "open-confirm", "open-more", "context-area", "preview-notice-text", "selectable",
+       {{"open-menu", "open-form", "open-confirm", "open-more", "open-kinds", "context-area", "preview-notice-text", "selectable",
          "last-event"}}},
       {"section-icons", "아이콘", {}},
   };
@@ -271,17 +282,22 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
     EXPECT_EQ(w.text("last-event"), "아직 누른 항목이 없습니다") << quiet;
   }
   const struct {
-    const char* id;
+    std::vector<std::string> clicks;
     const char* event;
   } presses[] = {
-      {"kind-2", "Critical 버튼을 눌렀습니다"},
-      {"kind-icon-5", "Ghost 버튼을 눌렀습니다"},
-      {"size-1", "PR 만들기 버튼을 눌렀습니다"},
-      {"icon-refresh", "새로고침 버튼을 눌렀습니다"},
+      {{"kind-2"}, "Critical 버튼을 눌렀습니다"},
+      {{"kind-icon-5"}, "Ghost 버튼을 눌렀습니다"},
+      {{"size-1"}, "PR 만들기 버튼을 눌렀습니다"},
+      {{"icon-refresh"}, "새로고침 버튼을 눌렀습니다"},
+      {{"open-menu", "menu-tree"}, "메뉴에서 Git Tree"},
+      {{"open-menu", "menu-open-in", "menu-open-files"}, "메뉴에서 파일 관리자"},
+      {{"open-menu", "menu-open-in", "menu-open-terminal"}, "메뉴에서 터미널"},
+      {{"open-kinds", "kinds-link"}, "메뉴에서 도움말 열기"},
   };
   for (const auto& p : presses) {
-    w.click(p.id);
-    EXPECT_EQ(w.text("last-event"), p.event) << p.id;
+    for (const std::string& id : p.clicks) w.click(id);
+    EXPECT_EQ(w.text("last-event"), p.event) << p.clicks.back();
+    EXPECT_FALSE(w.exists("menu-tree")) << "a chosen entry closes its menu";
   }
   w.click("open-form");
   ASSERT_TRUE(w.exists("form-dialog"));
@@ -304,9 +320,6 @@ TEST(ComponentGallery, ReportsPressesAndKeepsDisabledControlsQuiet) {
   w.click("menu-session");
   EXPECT_EQ(w.text("last-event"), "메뉴에서 새 세션");
   EXPECT_FALSE(w.exists("menu-session"));
-  w.click("open-menu");
-  w.click("menu-tree");
-  EXPECT_EQ(w.text("last-event"), "메뉴에서 Git Tree");
 }
 
 TEST(ComponentGallery, DialogOpensInViewWhenThePageIsScrolled) {
