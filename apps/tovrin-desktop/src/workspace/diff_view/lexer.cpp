@@ -448,20 +448,22 @@ class LineLexer {
     if (!rule.multiline) state_ = {Normal, 0, 0, state_.braces};
   }
 
+  // Both searches only move forward, so a line full of nested openers stays linear.
   void block_comment() {
     const BlockComment& comment = rules_.block_comments[state_.which];
+    constexpr std::size_t none = std::string_view::npos;
     std::size_t offset = pos_;
-    std::size_t next_open = std::string_view::npos;
-    if (comment.nests) next_open = line_.find(comment.open, offset);
+    std::size_t close = line_.find(comment.close, offset);
+    std::size_t next_open = comment.nests ? line_.find(comment.open, offset) : none;
     while (true) {
-      const std::size_t close = line_.find(comment.close, offset);
-      if (next_open != std::string_view::npos && next_open < close) {
+      if (next_open != none && next_open < close) {
         ++state_.depth;
         offset = next_open + comment.open.size();
         next_open = line_.find(comment.open, offset);
+        if (close != none && close < offset) close = line_.find(comment.close, offset);
         continue;
       }
-      if (close == std::string_view::npos) {
+      if (close == none) {
         emit(line_.size(), TokenClass::Comment);
         return;
       }
@@ -471,7 +473,8 @@ class LineLexer {
         state_ = {Normal, 0, 0, state_.braces};
         return;
       }
-      if (next_open != std::string_view::npos && next_open < offset) next_open = line_.find(comment.open, offset);
+      close = line_.find(comment.close, offset);
+      if (next_open != none && next_open < offset) next_open = line_.find(comment.open, offset);
     }
   }
 
