@@ -105,6 +105,8 @@ class LineHighlighter {
     std::uint8_t which = 0;
     std::uint16_t depth = 0;
     std::uint16_t braces = 0;
+    std::array<char, 20> closer{};  // what closes an open raw string, R"x( … )x" or r#" … "#
+    std::uint8_t closer_length = 0;
   };
 
  private:
