@@ -11,7 +11,7 @@
 //   String        `which` = the syntax's string rule (multi-line strings, "\" line continuations)
 //   Tag           markup: between an element's name and its closing '>'
 //   TagString     markup: inside an attribute value, `which` = its quote
-//   RawText       markup: inside <script> or <style>, `which` = which, until its closing tag
+//   RawText       markup: inside <script> or <style> (`which`), until its closing tag
 //   BlockScalar   YAML: the lines of a "key: |" or "key: >" value, indented deeper than `depth`
 //   RawStringMode a raw string, until `closer`
 //   Fence         Markdown: inside fenced code, `which` = the fence character
