@@ -124,25 +124,24 @@ TEST(Selectable, CopiesNothingOnceTheSelectedTextIsGone) {
   EXPECT_EQ(copy(kit, w), "(nothing)");
 }
 
-// A monospaced text in a box ten and a half characters wide: "aaaa bbbb " / "cccc dddd " / "eeee".
+// A monospaced text in a box ten and a half characters wide: "aaaa bbbb " / "cccc dddd " / "eeee";
+// clamped to two rows, the second ends in an ellipsis over the rest: "cccc dddd…".
 struct Wrapped {
   static constexpr const char* text = "aaaa bbbb cccc dddd eeee";
   static constexpr float line_height = 20;
   float advance = 0;
   gui::Bounds box;
 
-  static gui::AnyElement view(float advance) {
-    return gui::div()
-        .flex_col()
-        .items_start()
-        .child(gui::div()
-                   .id("wrapped")
-                   .w(gui::px(advance * 10.5f))
-                   .font_family("DejaVu Sans Mono")
-                   .text_size(gui::px(16))
-                   .line_height(gui::px(line_height))
-                   .child(selectable_text(text)))
-        .into_any();
+  static gui::AnyElement view(float advance, int clamp = 0) {
+    gui::Div holder = gui::div();
+    holder.id("wrapped")
+        .w(gui::px(advance * 10.5f))
+        .font_family("DejaVu Sans Mono")
+        .text_size(gui::px(16))
+        .line_height(gui::px(line_height))
+        .child(selectable_text(text));
+    if (clamp > 0) holder.line_clamp(clamp);
+    return gui::div().flex_col().items_start().child(std::move(holder)).into_any();
   }
   // The point a fifth of a character right of column `col` on row `row`.
   gui::Point at(float col, float row) const {
@@ -169,6 +168,7 @@ TEST(Selectable, SelectsAcrossWrappedRowsAndCopiesTheSourceText) {
     const char* name;
     float from_col, from_row, to_col, to_row;
     const char* copied;
+    int clamp = 0;
   };
   const Case cases[] = {
       {"down over a soft wrap", 2, 0, 7, 1, "aa bbbb cccc dd"},
@@ -178,14 +178,17 @@ TEST(Selectable, SelectsAcrossWrappedRowsAndCopiesTheSourceText) {
       {"past a row's end stops before its wrap", 1, 0, 30, 1, "aaa bbbb cccc dddd"},
       {"below the text runs to its end", 2, 0, 2, 9, "aa bbbb cccc dddd eeee"},
       {"above the text runs from its start", 2, 1, 2, -3, "aaaa bbbb cc"},
+      {"clamped, within the shown rows", 2, 0, 4, 1, "aa bbbb cccc", 2},
+      {"clamped, onto the ellipsis's first half", 2, 0, 9, 1, "aa bbbb cccc dddd", 2},
+      {"clamped, past its middle: all it hides", 2, 0, 9.6f, 1, "aa bbbb cccc dddd eeee", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KitTest kit;
     Wrapped wrapped{mono_advance(kit), {}};
-    auto w = kit.open([&](gui::Window&, gui::App&) { return Wrapped::view(wrapped.advance); });
+    auto w = kit.open([&](gui::Window&, gui::App&) { return Wrapped::view(wrapped.advance, c.clamp); });
     wrapped.box = w.bounds("wrapped");
-    ASSERT_EQ(w.text("wrapped"), "aaaa bbbb\ncccc dddd\neeee");
+    ASSERT_EQ(w.text("wrapped"), c.clamp ? "aaaa bbbb\ncccc dddd…" : "aaaa bbbb\ncccc dddd\neeee");
     drag(w, wrapped.at(c.from_col, c.from_row), wrapped.at(c.to_col, c.to_row));
     EXPECT_EQ(copy(kit, w), c.copied);
   }
@@ -219,21 +222,18 @@ struct Cut {
   float advance = 0;
   gui::Bounds box;
 
-  static gui::AnyElement view(float advance, const char* text, gui::TextOverflow overflow, int clamp = 0) {
+  static gui::AnyElement view(float advance, const char* text, gui::TextOverflow overflow,
+                              SelectionGroup group = SelectionGroup::Own) {
     gui::Div holder = gui::div();
     holder.id("cut")
         .w(gui::px(advance * 10.5f))
         .font_family("DejaVu Sans Mono")
         .text_size(gui::px(16))
         .line_height(gui::px(20));
-    if (clamp > 0) {
-      holder.line_clamp(clamp);
-    } else {
-      holder.whitespace_nowrap().overflow_x_hidden();
-      if (overflow == gui::TextOverflow::EllipsisMiddle) holder.text_ellipsis_middle();
-      if (overflow == gui::TextOverflow::EllipsisEnd) holder.text_ellipsis();
-    }
-    holder.child(selectable_text(text));
+    holder.whitespace_nowrap().overflow_x_hidden();
+    if (overflow == gui::TextOverflow::EllipsisMiddle) holder.text_ellipsis_middle();
+    if (overflow == gui::TextOverflow::EllipsisEnd) holder.text_ellipsis();
+    holder.child(Selectable(text, gui::styled_text(text), group));
     return gui::div().flex_col().items_start().child(std::move(holder)).into_any();
   }
   gui::Point at(float col, float row = 0) const {
@@ -297,29 +297,19 @@ TEST(Selectable, HighlightsACutRowAsItIsShown) {
   }
 }
 
-TEST(Selectable, AClampedTextsLastEllipsisStandsForEverythingAfterIt) {
-  struct Case {
-    const char* name;
-    float from_col, from_row, to_col, to_row;
-    const char* copied;
-  };
-  // Shown "aaaa bbbb" / "cccc dddd…"; "eeee" is hidden.
-  const Case cases[] = {
-      {"within the shown rows", 2, 0, 4, 1, "aa bbbb cccc"},
-      {"past the ellipsis's middle", 2, 0, 9.6f, 1, "aa bbbb cccc dddd eeee"},
-      {"onto its first half", 2, 0, 9, 1, "aa bbbb cccc dddd"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KitTest kit;
-    Cut cut{mono_advance(kit), {}};
-    auto w = kit.open(
-        [&](gui::Window&, gui::App&) { return Cut::view(cut.advance, Wrapped::text, gui::TextOverflow::None, 2); });
-    cut.box = w.bounds("cut");
-    ASSERT_EQ(w.text("cut"), "aaaa bbbb\ncccc dddd…");
-    drag(w, cut.at(c.from_col, c.from_row), cut.at(c.to_col, c.to_row));
-    EXPECT_EQ(copy(kit, w), c.copied);
-  }
+TEST(Selectable, OwnGlyphsCountsTheEllipsisAsACharacter) {
+  KitTest kit;
+  Cut cut{mono_advance(kit), {}};
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return Cut::view(cut.advance, "abcdefghijklmnop", gui::TextOverflow::EllipsisEnd, SelectionGroup::OwnGlyphs);
+  });
+  cut.box = w.bounds("cut");
+  // Right of the ellipsis, still in the text's box: nothing starts.
+  drag(w, cut.at(10.1f), cut.at(3));
+  EXPECT_EQ(copy(kit, w), "(nothing)");
+  // On the ellipsis's second half: from the end of what it hides.
+  drag(w, cut.at(9.6f), cut.at(3));
+  EXPECT_EQ(copy(kit, w), "defghijklmnop");
 }
 
 // Texts of several groups, one under another.
