@@ -636,6 +636,7 @@ TEST(TextInputView, EveryVariantDrawsInBothThemes) {
         {[](TextInput& m) {
            m.variant = 3;
            m.rows = 2;
+           m.highlight = CodeHighlight{"main.cc"};
          },
          "int main() {\n  return 0;\n}\n"},
     };
