@@ -128,6 +128,105 @@ TEST(TextInputView, TheBoundKeysReachTheActions) {
   EXPECT_EQ(startup::text_input_bindings().size(), 26u);
 }
 
+// Keys as a user presses them over Korean, emoji, combining marks and chips: where the cursor goes
+// and what is left, one grapheme cluster or one chip at a time.
+TEST(TextInputView, KeysMoveAndDeleteWholeClustersAndChips) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Range> chips;
+    std::size_t anchor, cursor;   // before
+    const char* keys;
+    std::string content;
+    std::size_t new_anchor, new_cursor;
+  };
+  const std::string jamo = "\u1112\u1161\u11ABx";                        // 한 decomposed (9 bytes), x
+  const std::string accent = "e\u0301x";                                 // é decomposed (3 bytes), x
+  const std::string family = "a\U0001F468\u200D\U0001F469\u200D\U0001F467b";   // a, 18 bytes, b
+  const std::string flags = "\U0001F1F0\U0001F1F7\U0001F1EF\U0001F1F5";    // two flags of 8 bytes
+  const std::string lines = "e\u0301\U0001F44D\U0001F3FDx\n가나다라";     // é 3, 👍🏽 8, x; line 2 from 13
+  const std::string chip = "@민수 안녕";                                  // chip [0, 7), 안 8, 녕 11
+  const Case cases[] = {
+      {"backspace removes decomposed hangul", jamo, {}, 9, 9, "backspace", "x", 0, 0},
+      {"backspace removes a letter and its accent", accent, {}, 3, 3, "backspace", "x", 0, 0},
+      {"delete removes a letter and its accent", accent, {}, 0, 0, "delete", "x", 0, 0},
+      {"backspace removes a whole family emoji", family, {}, 19, 19, "backspace", "ab", 1, 1},
+      {"shift-right selects a whole family emoji", family, {}, 1, 1, "shift-right", family, 1, 19},
+      {"backspace removes one flag", flags, {}, 16, 16, "backspace", "\U0001F1F0\U0001F1F7", 8, 8},
+      {"delete removes a skin-toned emoji", "\U0001F44D\U0001F3FD!", {}, 0, 0, "delete", "!", 0, 0},
+      {"backspace removes one syllable", "한글", {}, 6, 6, "backspace", "한", 3, 3},
+      {"word right keeps the accent", "cafe\u0301 ok", {}, 0, 0, "alt-right", "cafe\u0301 ok", 6, 6},
+      {"word left to a word after an accent", "cafe\u0301 ok", {}, 9, 9, "alt-left", "cafe\u0301 ok", 7, 7},
+      {"an emoji is no word", "\U0001F600 abc", {}, 0, 0, "alt-right", "\U0001F600 abc", 8, 8},
+      {"a circled number is a word", "\u2460 2", {}, 0, 0, "alt-right", "\u2460 2", 3, 3},
+      {"underscores are no word", "__ x", {}, 0, 0, "alt-right", "__ x", 4, 4},
+      {"down keeps the column in clusters", lines, {}, 11, 11, "down", lines, 19, 19},
+      {"up onto a shorter line goes to its end", lines, {}, 22, 22, "up", lines, 12, 12},
+      {"shift-down selects over emoji", lines, {}, 3, 3, "shift-down", lines, 3, 16},
+      {"left jumps over a chip", chip, {{0, 7}}, 7, 7, "left", chip, 0, 0},
+      {"right jumps over a chip", chip, {{0, 7}}, 0, 0, "right", chip, 7, 7},
+      {"shift-right selects a chip", chip, {{0, 7}}, 0, 0, "shift-right", chip, 0, 7},
+      {"backspace first selects a chip", chip, {{0, 7}}, 7, 7, "backspace", chip, 0, 7},
+      {"a second backspace removes it", chip, {{0, 7}}, 7, 7, "backspace backspace", " 안녕", 0, 0},
+      {"delete first selects a chip", chip, {{0, 7}}, 0, 0, "delete", chip, 0, 7},
+      {"a second delete removes it", chip, {{0, 7}}, 0, 0, "delete delete", " 안녕", 0, 0},
+      {"word right out of a chip's word goes to its end", "@main-x y", {{0, 7}}, 0, 0, "alt-right", "@main-x y", 7, 7},
+      {"word left into a chip goes to its start", "@main-x y", {{0, 7}}, 8, 8, "alt-left", "@main-x y", 0, 0},
+      {"home on the second line", lines, {}, 19, 19, "home", lines, 13, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("", [](TextInput& m) { m.rows = 3; });
+    f.change([&](TextInput& m) {
+      m.set_value_with_chips(c.text, c.chips);
+      m.select(c.anchor, c.cursor);
+    });
+    f.window->press(c.keys);
+    EXPECT_EQ(f.model().content(), c.content);
+    EXPECT_EQ(f.model().anchor(), c.new_anchor);
+    EXPECT_EQ(f.model().cursor(), c.new_cursor);
+  }
+}
+
+// What goes to the clipboard is the plain text of the selection, chips included as their text;
+// what comes from it is typed in as text, spaced away from the chips around it.
+TEST(TextInputView, ClipboardWithChips) {
+  struct Case {
+    const char* name;
+    std::size_t anchor, cursor;
+    const char* keys;
+    std::optional<std::string> clipboard_before;
+    std::string content;
+    std::vector<Range> chips;
+    std::size_t new_anchor, new_cursor;
+    std::optional<std::string> clipboard_after;
+  };
+  // "@민수 안녕" with the chip [0, 7).
+  const Case cases[] = {
+      {"copy takes the chip as text", 0, 14, "cmd-c", std::nullopt, "@민수 안녕", {{0, 7}}, 0, 14, "@민수 안녕"},
+      {"cut takes the chip away", 0, 7, "cmd-x", std::nullopt, " 안녕", {}, 0, 0, "@민수"},
+      {"paste after a chip is spaced from it", 7, 7, "cmd-v", "x", "@민수 x 안녕", {{0, 7}}, 9, 9, "x"},
+      {"paste before a chip is spaced from it", 0, 0, "cmd-v", "x", "x @민수 안녕", {{2, 9}}, 1, 1, "x"},
+      {"paste over the chip replaces it", 0, 7, "cmd-v", "x", "x 안녕", {}, 1, 1, "x"},
+      {"pasted lines become one", 7, 7, "cmd-v", "a\r\nb", "@민수 a b 안녕", {{0, 7}}, 11, 11, "a\r\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("");
+    f.change([&](TextInput& m) {
+      m.set_value_with_chips("@민수 안녕", {{0, 7}});
+      m.select(c.anchor, c.cursor);
+    });
+    if (c.clipboard_before) f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text(*c.clipboard_before));
+    f.window->press(c.keys);
+    EXPECT_EQ(f.model().content(), c.content);
+    EXPECT_EQ(f.model().chip_ranges(), c.chips);
+    EXPECT_EQ(f.model().anchor(), c.new_anchor);
+    EXPECT_EQ(f.model().cursor(), c.new_cursor);
+    EXPECT_EQ(f.kit.app().clipboard_text(), c.clipboard_after);
+  }
+}
+
 TEST(TextInputView, ClipboardCopiesCutsAndPastesButNeverAMaskedText) {
   Fixture f("hello world");
   f.select(0, 5);
@@ -187,6 +286,52 @@ TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
   EXPECT_TRUE(composing.window->window().input_handler()->purpose().multiline);
 }
 
+// The Enter that commits a composition in the composer arrives after the commit, as an event of
+// its own: it neither submits nor breaks the line; once the event loop has turned, Enter submits.
+TEST(TextInputView, TheEnterThatCommitsACompositionDoesNotSubmit) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> end_composition;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"committed by the input method", [](Fixture& f) { f.window->commit("한"); }, "한"},
+      {"replaced by a paste",
+       [](Fixture& f) {
+         f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("x"));
+         f.window->press("cmd-v");
+       },
+       "x"},
+      {"removed by Backspace", [](Fixture& f) { f.window->press("backspace"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+    f.window->compose("한");
+    ASSERT_TRUE(f.model().marked_range());
+    c.end_composition(f);
+    EXPECT_FALSE(f.model().marked_range());
+    f.window->press("enter");
+    EXPECT_TRUE(f.owner().submitted.empty());
+    EXPECT_EQ(f.model().content(), c.content);
+    f.kit.app().run_until_parked();
+    f.window->press("enter");
+    ASSERT_EQ(f.owner().submitted.size(), 1u);
+    EXPECT_FALSE(f.owner().submitted[0].secondary);
+    EXPECT_EQ(f.model().content(), c.content);
+  }
+}
+
+TEST(TextInputView, LosingTheFocusEndsTheCompositionAndKeepsItsCharacters) {
+  Fixture f("가", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  f.window->compose("ㄴ");
+  f.window->window().blur();
+  f.window->settle();
+  EXPECT_EQ(f.model().content(), "가ㄴ");
+  EXPECT_FALSE(f.model().marked_range());
+  EXPECT_FALSE(f.model().just_composed);
+}
+
 TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   Fixture f("abcdef");
   const gui::Bounds b = f.window->bounds("form");
@@ -196,6 +341,51 @@ TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   EXPECT_EQ(f.model().cursor(), 0u);
   f.window->click_at({b.right() - 10, b.top() + 18}, gui::MouseButton::Left, {.shift = true});
   EXPECT_EQ(f.model().selection(), (Range{0, 6}));
+}
+
+TEST(TextInputView, IndexAtAnswersWhereADropLands) {
+  Fixture f("", [](TextInput& m) { m.rows = 3; });
+  f.change([](TextInput& m) { m.set_value_with_chips("ab\n@main x", {{3, 8}}); });
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const TextInputView& view = f.input.read(f.kit.app());
+  const float first = lines[0].y + 5, second = lines[1].y + 5;
+  EXPECT_EQ(view.index_at({lines[0].x + lines[0].shaped.x_for_index(1), first}), 1u);
+  EXPECT_EQ(view.index_at({lines[1].x + lines[1].shaped.x_for_index(2), second}), 8u);   // inside the chip
+  EXPECT_EQ(view.index_at({lines[1].x + 1, lines[0].y - 1}), 0u);                        // above the text
+  EXPECT_EQ(view.index_at({lines[0].x + 1, lines[1].y + lines[1].height + 30}), 10u);  // below it
+}
+
+TEST(TextInputView, AnOwnersEditSelectsWhatItAsksForAndTakesTheFocus) {
+  Fixture f("old");
+  f.window->window().blur();
+  f.window->settle();
+  const auto edit = [&](Range range, std::string_view text, std::optional<std::size_t> leading) {
+    bool done = false;
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>& cx) {
+      done = v.edit_selection(range, text, leading, f.window->window(), cx);
+    });
+    return done;
+  };
+  EXPECT_FALSE(edit({0, 4}, "x", std::nullopt));       // past the end
+  EXPECT_FALSE(edit({0, 3}, "가.txt", 1));              // inside a character
+  EXPECT_FALSE(edit({0, 3}, "a.txt", 6));               // past the inserted text
+  EXPECT_EQ(f.model().content(), "old");
+  EXPECT_FALSE(f.input.read(f.kit.app()).focus_handle().is_focused(f.window->window()));
+  ASSERT_TRUE(edit({0, 3}, "notes.txt", 5));
+  EXPECT_EQ(f.model().content(), "notes.txt");
+  EXPECT_EQ(f.model().anchor(), 0u);
+  EXPECT_EQ(f.model().cursor(), 5u);
+  EXPECT_TRUE(f.lines().empty());   // until it is drawn again
+  EXPECT_TRUE(f.input.read(f.kit.app()).focus_handle().is_focused(f.window->window()));
+  f.window->settle();
+  EXPECT_EQ(f.lines().at(0).shaped.text(), "notes.txt");
+  f.select(9, 9);
+  f.window->compose("ㅎ");
+  ASSERT_TRUE(edit({0, 0}, "> ", std::nullopt));
+  EXPECT_FALSE(f.model().marked_range());
+  EXPECT_EQ(f.model().content(), "> notes.txtㅎ");
+  EXPECT_EQ(f.model().cursor(), 2u);
 }
 
 TEST(TextInputView, EnterInTheComposerSubmitsToTheOwner) {
