@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
 #include <concepts>
 #include <cstdlib>
 #include <functional>
@@ -320,6 +321,30 @@ TEST(TextInputView, TheEnterThatCommitsACompositionDoesNotSubmit) {
     EXPECT_FALSE(f.owner().submitted[0].secondary);
     EXPECT_EQ(f.model().content(), c.content);
   }
+}
+
+// The marked text is drawn underlined; once committed the same text is drawn without the line.
+TEST(TextInputView, MarkedTextIsShownUnderlined) {
+  Fixture f("");
+  f.window->compose("가나");
+  const QImage marked = f.window->image();
+  const LaidOutLine line = f.lines().at(0);
+  f.window->commit("가나");
+  ASSERT_FALSE(f.model().marked_range());
+  const QImage committed = f.window->image();
+  ASSERT_EQ(marked.size(), committed.size());
+  int differing = 0;
+  for (int y = 0; y < marked.height(); ++y) {
+    for (int x = 0; x < marked.width(); ++x) {
+      if (marked.pixel(x, y) == committed.pixel(x, y)) continue;
+      ++differing;
+      EXPECT_GE(y, line.y);
+      EXPECT_LT(y, line.y + line.height);
+      EXPECT_GE(x, std::floor(line.x) - 1);
+      EXPECT_LE(x, line.x + line.shaped.width() + 1);
+    }
+  }
+  EXPECT_GT(differing, 0);
 }
 
 TEST(TextInputView, LosingTheFocusEndsTheCompositionAndKeepsItsCharacters) {
