@@ -195,6 +195,24 @@ bool TextInputView::edit_selection(Range range, std::string_view text, std::opti
   return true;
 }
 
+void TextInputView::set_filled(bool filled, Cx& cx) {
+  if (model_.filled == filled) return;
+  model_.filled = filled;
+  cx.notify();
+}
+
+void TextInputView::set_rows(std::size_t rows, Cx& cx) {
+  const std::size_t before = model_.rows;
+  model_.set_rows(rows);
+  if (model_.rows != before) cx.notify();
+}
+
+void TextInputView::set_auto_grow(std::size_t min_rows, std::size_t max_rows, Cx& cx) {
+  if (!model_.auto_grow || *model_.auto_grow == std::pair(min_rows, max_rows)) return;
+  model_.auto_grow = std::pair(min_rows, max_rows);
+  cx.notify();
+}
+
 void TextInputView::copy(gui::App& app) const {
   if (auto text = model_.copy_text()) app.write_to_clipboard(gui::ClipboardItem::text(*text));
 }

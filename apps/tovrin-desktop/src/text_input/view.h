@@ -102,6 +102,12 @@ class TextInputView {
   bool edit_selection(Range range, std::string_view text, std::optional<std::size_t> select_leading,
                       gui::Window& window, gui::Context<TextInputView>& cx);
 
+  // The owner's setters: each redraws only when the value changes, as the chat composer sets its
+  // limits on every render. `rows` is at least 2; the limits change only on an input that grows.
+  void set_filled(bool filled, gui::Context<TextInputView>& cx);
+  void set_rows(std::size_t rows, gui::Context<TextInputView>& cx);
+  void set_auto_grow(std::size_t min_rows, std::size_t max_rows, gui::Context<TextInputView>& cx);
+
   // Clipboard actions.
   void copy(gui::App& app) const;
   void cut(gui::Context<TextInputView>& cx);

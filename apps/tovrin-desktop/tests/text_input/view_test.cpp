@@ -368,6 +368,38 @@ TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   EXPECT_EQ(f.model().selection(), (Range{0, 6}));
 }
 
+TEST(TextInputView, TheOwnersSettersRedrawOnlyOnAChange) {
+  Fixture f("abc", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  struct Case {
+    const char* name;
+    std::function<void(TextInputView&, gui::Context<TextInputView>&)> set;
+    bool redraws;
+  };
+  const Case cases[] = {
+      {"the same limits", [](TextInputView& v, auto& cx) { v.set_auto_grow(2, 12, cx); }, false},
+      {"new limits", [](TextInputView& v, auto& cx) { v.set_auto_grow(2, 6, cx); }, true},
+      {"the same rows", [](TextInputView& v, auto& cx) { v.set_rows(2, cx); }, false},
+      {"one row is two", [](TextInputView& v, auto& cx) { v.set_rows(1, cx); }, false},
+      {"more rows", [](TextInputView& v, auto& cx) { v.set_rows(11, cx); }, true},
+      {"unchanged filling", [](TextInputView& v, auto& cx) { v.set_filled(false, cx); }, false},
+      {"filled", [](TextInputView& v, auto& cx) { v.set_filled(true, cx); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.window->settle();
+    ASSERT_FALSE(f.window->window().is_dirty());
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>& cx) { c.set(v, cx); });
+    EXPECT_EQ(f.window->window().is_dirty(), c.redraws);
+  }
+  EXPECT_EQ(f.model().auto_grow, (std::pair<std::size_t, std::size_t>{2, 6}));
+  EXPECT_EQ(f.model().rows, 11u);
+  EXPECT_TRUE(f.model().filled);
+  // A field that does not grow keeps not growing.
+  Fixture plain("abc");
+  plain.input.update(plain.kit.app(), [](TextInputView& v, gui::Context<TextInputView>& cx) { v.set_auto_grow(2, 12, cx); });
+  EXPECT_FALSE(plain.model().auto_grow);
+}
+
 TEST(TextInputView, IndexAtAnswersWhereADropLands) {
   Fixture f("", [](TextInput& m) { m.rows = 3; });
   f.change([](TextInput& m) { m.set_value_with_chips("ab\n@main x", {{3, 8}}); });
