@@ -257,6 +257,37 @@ TEST(TextInputView, ClipboardCopiesCutsAndPastesButNeverAMaskedText) {
   EXPECT_EQ(secret.model().content(), "");
 }
 
+// A view around the input may take Paste first, as the issue editor takes a pasted image; what it
+// lets through reaches the input.
+TEST(TextInputView, AContainingViewCanTakePasteFirst) {
+  Fixture f("");
+  int attached = 0;
+  gui::test::TestWindow w = f.kit.open([&](gui::Window&, gui::App&) {
+    return gui::div()
+        .id("editor")
+        .capture_action<Paste>([&](const Paste&, gui::Window& window, gui::App& app) {
+          const auto item = app.read_from_clipboard();
+          if (item && !item->text()) {
+            ++attached;
+          } else {
+            window.propagate();   // text goes on to the input
+          }
+        })
+        .child(f.input)
+        .into_any();
+  });
+  f.input.read(f.kit.app()).focus_handle().focus(w.window());
+  w.settle();
+  f.kit.app().app().write_to_clipboard(gui::ClipboardItem::image({"\x89PNG", "png"}));
+  w.press("cmd-v");
+  EXPECT_EQ(attached, 1);
+  EXPECT_EQ(f.model().content(), "");
+  f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("글"));
+  w.press("cmd-v");
+  EXPECT_EQ(attached, 1);
+  EXPECT_EQ(f.model().content(), "글");
+}
+
 TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
   Fixture f("");
   gui::Window& w = f.window->window();
