@@ -388,6 +388,23 @@ TEST(TextInputView, LosingTheFocusEndsTheCompositionAndKeepsItsCharacters) {
   EXPECT_FALSE(f.model().just_composed);
 }
 
+// Places the input method asks about are UTF-16 offsets into the laid-out lines.
+TEST(TextInputView, TheInputMethodIsToldPlacesInUtf16Units) {
+  Fixture f("a😀가\nb", [](TextInput& m) { m.rows = 3; });   // bytes a 0, 😀 1, 가 5, b 9; units a 0, 😀 1, 가 3, b 5
+  gui::InputHandler& handler = *f.window->window().input_handler();
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const float y = lines[0].y + 5;
+  EXPECT_EQ(handler.character_index_for_point({lines[0].x + lines[0].shaped.x_for_index(5) + 1, y}), 3u);
+  EXPECT_EQ(handler.character_index_for_point({lines[1].x + 1, lines[1].y + 5}), 5u);
+  EXPECT_EQ(handler.character_index_for_point({lines[0].x + 1, lines[1].y + lines[1].height + 5}), std::nullopt);
+  EXPECT_EQ(handler.bounds_for_range({2, 3}), lines[0].range_bounds(1, 5));   // from inside the emoji's pair
+  EXPECT_EQ(handler.bounds_for_range({5, 6}), lines[1].range_bounds(9, 10));
+  // A click below the last line puts the cursor at the end of the text.
+  f.window->click_at({lines[0].x + 1, lines[1].y + lines[1].height + 5});
+  EXPECT_EQ(f.model().cursor(), 10u);
+}
+
 TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   Fixture f("abcdef");
   const gui::Bounds b = f.window->bounds("form");
