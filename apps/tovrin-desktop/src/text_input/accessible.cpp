@@ -5,11 +5,7 @@
 #include "tovrin-base/siphash.h"
 #include "tovrin-base/text.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +25,7 @@ struct Character {
 };
 
 // The text cut into characters, and where words (segments holding a letter or digit) begin; both
-// in byte offsets, from one pass of each ICU iterator over the whole text. Grapheme clusters and
+// in byte offsets, from one pass of each segmentation over the whole text. Grapheme clusters and
 // words both break around every line feed, so the whole text segments as its lines would.
 struct Segments {
   std::vector<Character> characters;
@@ -48,23 +44,8 @@ void push_scalars(std::string_view text, std::size_t start, std::size_t end, std
 
 Segments segment(std::string_view text) {
   Segments out;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-  if (U_SUCCESS(status) && clusters && words) {
-    clusters->setText(utext, status);
-    words->setText(utext, status);
-  }
-  if (U_FAILURE(status) || !clusters || !words) {
-    // Without ICU's data every scalar value stands alone and no word is known.
-    utext_close(utext);
-    push_scalars(text, 0, text.size(), out.characters);
-    return out;
-  }
-  std::size_t start = static_cast<std::size_t>(clusters->first());
-  for (int32_t end = clusters->next(); end != icu::BreakIterator::DONE; end = clusters->next()) {
-    const auto stop = static_cast<std::size_t>(end);
+  std::size_t start = 0;
+  for (const std::size_t stop : grapheme_ends(text)) {
     if (stop - start >= long_cluster_bytes) {
       push_scalars(text, start, stop, out.characters);
     } else {
@@ -72,11 +53,7 @@ Segments segment(std::string_view text) {
     }
     start = stop;
   }
-  int32_t word_start = words->first();
-  for (int32_t end = words->next(); end != icu::BreakIterator::DONE; word_start = end, end = words->next()) {
-    if (words->getRuleStatus() >= UBRK_WORD_NUMBER) out.word_starts.push_back(static_cast<std::size_t>(word_start));
-  }
-  utext_close(utext);
+  for (const Range& word : words(text)) out.word_starts.push_back(word.start);
   return out;
 }
 

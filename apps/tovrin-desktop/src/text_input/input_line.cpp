@@ -1,5 +1,6 @@
 #include "text_input/input_line.h"
 
+#include "text_input/highlight.h"
 #include "theme.h"
 
 #include "tovrin-gui/input_handler.h"
@@ -223,7 +224,7 @@ void InputLine::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
   input_.update(app, [&](TextInputView& view, Cx& cx) {
     TextInput& model = view.model();
     const theme::Palette palette = theme::Palette::current(app);
-    const bool dark = palette.surface.r < 0.5f;
+    const bool dark = is_dark_surface(palette.surface);
     const float line = line_height_;
     const std::string& content = model.content();
     const std::size_t cursor = model.cursor();

@@ -53,7 +53,21 @@ class Breaks {
   bool ok_ = false;
 };
 
-bool word_status(int status) { return status >= UBRK_WORD_NUMBER; }   // letters, numbers, kana, ideographs
+// Alphabetic, or a number of any kind (digits, letter numbers such as Ⅻ, others such as ① and ½).
+bool alphanumeric(char32_t c) {
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER ||
+         type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool holds_alphanumeric(std::string_view text, std::size_t start, std::size_t end) {
+  for (std::size_t at = start; at < end;) {
+    const auto [c, length] = decode(text, at);
+    if (alphanumeric(c)) return true;
+    at += length;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -86,28 +100,46 @@ std::size_t next_grapheme(std::string_view text, std::size_t offset) {
 }
 
 std::size_t previous_word_start(std::string_view text, std::size_t offset) {
-  Breaks breaks(text, true);
-  if (!breaks.ok()) return 0;
   std::size_t found = 0;
-  int32_t start = breaks.it().first();
-  for (int32_t end = breaks.it().next(); end != icu::BreakIterator::DONE; start = end, end = breaks.it().next()) {
-    if (static_cast<std::size_t>(start) >= offset) break;
-    if (word_status(breaks.it().getRuleStatus())) found = static_cast<std::size_t>(start);
+  for (const Range& word : words(text)) {
+    if (word.start >= offset) break;
+    found = word.start;
   }
   return found;
 }
 
 std::size_t next_word_end(std::string_view text, std::size_t offset) {
-  Breaks breaks(text, true);
-  if (!breaks.ok()) return text.size();
-  int32_t start = breaks.it().first();
-  for (int32_t end = breaks.it().next(); end != icu::BreakIterator::DONE; start = end, end = breaks.it().next()) {
-    if (static_cast<std::size_t>(end) > offset && word_status(breaks.it().getRuleStatus())) {
-      return static_cast<std::size_t>(end);
-    }
+  for (const Range& word : words(text)) {
+    if (word.end > offset) return word.end;
   }
-  (void)start;
   return text.size();
+}
+
+std::vector<std::size_t> grapheme_ends(std::string_view text) {
+  std::vector<std::size_t> ends;
+  Breaks breaks(text, false);
+  if (!breaks.ok()) {
+    for (std::size_t at = 0; at < text.size();) ends.push_back(at += decode(text, at).second);
+    return ends;
+  }
+  breaks.it().first();
+  for (int32_t end = breaks.it().next(); end != icu::BreakIterator::DONE; end = breaks.it().next()) {
+    ends.push_back(static_cast<std::size_t>(end));
+  }
+  return ends;
+}
+
+std::vector<Range> words(std::string_view text) {
+  std::vector<Range> found;
+  Breaks breaks(text, true);
+  if (!breaks.ok()) return found;
+  auto start = static_cast<std::size_t>(breaks.it().first());
+  for (int32_t end = breaks.it().next(); end != icu::BreakIterator::DONE; end = breaks.it().next()) {
+    const auto stop = static_cast<std::size_t>(end);
+    if (holds_alphanumeric(text, start, stop)) found.push_back({start, stop});
+    start = stop;
+  }
+  return found;
 }
 
 std::string mask(std::string_view text) {
@@ -261,6 +293,7 @@ bool TextInput::edit_selection(Range range, std::string_view text, std::optional
   if (select_leading && (*select_leading > text.size() || !is_char_boundary(text, *select_leading))) {
     return false;
   }
+  composed();
   marked_.reset();
   const Range placed = replace_bytes(range.start, range.end, text);
   if (select_leading) {

@@ -33,6 +33,11 @@ std::size_t next_grapheme(std::string_view text, std::size_t offset);
 // Word segments holding a letter or digit.
 std::size_t previous_word_start(std::string_view text, std::size_t offset);
 std::size_t next_word_end(std::string_view text, std::size_t offset);
+// A whole text segmented at once, each by one pass of its iterator: the ends of its extended
+// grapheme clusters (each scalar value alone when ICU cannot segment), and its words, the word
+// segments that hold an alphabetic or numeric character, in text order.
+std::vector<std::size_t> grapheme_ends(std::string_view text);
+std::vector<Range> words(std::string_view text);
 // Each character replaced by a mask of the same UTF-8 length; line feeds stay.
 std::string mask(std::string_view text);
 

@@ -24,11 +24,11 @@ TextInputView::TextInputView(std::string label, std::string_view text, gui::Focu
   focus_.set_tab_stop(true);
 }
 
-void TextInputView::composed(Cx& cx) {
-  if (!model_.composed()) return;
-  // Cleared on the next turn of the event loop, after the key that committed has been handled.
-  auto weak = cx.weak_entity();
-  cx.defer([weak](gui::App& app) {
+void TextInputView::clear_composed_later(Cx& cx) {
+  if (!model_.just_composed) return;
+  // Posted, not deferred: the Enter that committed arrives as an event of its own after the
+  // commit's, and must still find the flag set. The task does not redraw.
+  cx.foreground().post([weak = cx.weak_entity()](gui::App& app) {
     weak.update(app, [](TextInputView& v, Cx&) { v.model_.just_composed = false; });
   });
 }
@@ -51,16 +51,14 @@ std::optional<gui::Range16> TextInputView::marked_text_range(gui::Window&, Cx&) 
 }
 
 void TextInputView::unmark_text(gui::Window&, Cx& cx) {
-  composed(cx);
   model_.unmark();
+  clear_composed_later(cx);
   cx.notify();
 }
 
 void TextInputView::replace_text_in_range(std::optional<gui::Range16> range, std::string_view text, gui::Window&, Cx& cx) {
-  composed(cx);
-  const bool just = model_.just_composed;
   model_.replace_text_in_range(range ? std::optional(Range{range->start, range->end}) : std::nullopt, text);
-  model_.just_composed = just;
+  clear_composed_later(cx);
   cx.notify();
 }
 
@@ -115,24 +113,35 @@ std::optional<std::size_t> TextInputView::character_index_for_point(gui::Point p
   return std::nullopt;
 }
 
-std::size_t TextInputView::index_at(gui::Point point) const {
-  for (const LaidOutLine& line : lines()) {
-    if (point.y >= line.y && point.y < line.y + line.height) {
-      return line.start + line.shaped.closest_index_for_x(point.x - line.x);
-    }
+namespace {
+
+const LaidOutLine* line_at(const std::vector<LaidOutLine>& lines, float y) {
+  for (const LaidOutLine& line : lines) {
+    if (y >= line.y && y < line.y + line.height) return &line;
   }
-  return model_.content().size();
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t TextInputView::hit_test(gui::Point point) const {
+  const LaidOutLine* line = line_at(lines(), point.y);
+  return line ? line->start + line->shaped.closest_index_for_x(point.x - line->x) : model_.content().size();
+}
+
+std::size_t TextInputView::index_at(gui::Point point) const {
+  const std::vector<LaidOutLine>& laid = lines();
+  if (!line_at(laid, point.y) && !laid.empty() && point.y < laid.front().y) return laid.front().start;
+  return model_.snap_to_end(hit_test(point));
 }
 
 std::optional<Range> TextInputView::chip_at(gui::Point point) const {
-  for (const LaidOutLine& line : lines()) {
-    if (point.y < line.y || point.y >= line.y + line.height) continue;
-    for (const Range& chip : model_.chip_ranges()) {
-      if (chip.start >= line.end() || chip.end <= line.start) continue;
-      const gui::Bounds bounds = line.range_bounds(chip.start, chip.end);
-      if (point.x >= bounds.left() && point.x < bounds.right()) return chip;
-    }
-    return std::nullopt;
+  const LaidOutLine* line = line_at(lines(), point.y);
+  if (!line) return std::nullopt;
+  for (const Range& chip : model_.chip_ranges()) {
+    if (chip.start >= line->end() || chip.end <= line->start) continue;
+    const gui::Bounds bounds = line->range_bounds(chip.start, chip.end);
+    if (point.x >= bounds.left() && point.x < bounds.right()) return chip;
   }
   return std::nullopt;
 }
@@ -176,6 +185,34 @@ std::vector<std::vector<SyntaxSpan>> TextInputView::syntax_spans(bool dark, std:
   return visible_syntax_spans(model_, dark, first, count);
 }
 
+bool TextInputView::edit_selection(Range range, std::string_view text, std::optional<std::size_t> select_leading,
+                                   gui::Window& window, Cx& cx) {
+  if (!model_.edit_selection(range, text, select_leading)) return false;
+  clear_composed_later(cx);
+  lines_.clear();   // laid out for the old text
+  focus_.focus(window);
+  cx.notify();
+  return true;
+}
+
+void TextInputView::set_filled(bool filled, Cx& cx) {
+  if (model_.filled == filled) return;
+  model_.filled = filled;
+  cx.notify();
+}
+
+void TextInputView::set_rows(std::size_t rows, Cx& cx) {
+  const std::size_t before = model_.rows;
+  model_.set_rows(rows);
+  if (model_.rows != before) cx.notify();
+}
+
+void TextInputView::set_auto_grow(std::size_t min_rows, std::size_t max_rows, Cx& cx) {
+  if (!model_.auto_grow || *model_.auto_grow == std::pair(min_rows, max_rows)) return;
+  model_.auto_grow = std::pair(min_rows, max_rows);
+  cx.notify();
+}
+
 void TextInputView::copy(gui::App& app) const {
   if (auto text = model_.copy_text()) app.write_to_clipboard(gui::ClipboardItem::text(*text));
 }
@@ -184,6 +221,7 @@ void TextInputView::cut(Cx& cx) {
   if (model_.selection().empty()) return;
   copy(cx);
   model_.replace_text_in_range(std::nullopt, "");
+  clear_composed_later(cx);
   cx.notify();
 }
 
@@ -193,6 +231,7 @@ void TextInputView::paste(Cx& cx) {
   const auto text = item->text();
   if (!text) return;
   model_.replace_text_in_range(std::nullopt, *text);
+  clear_composed_later(cx);
   cx.notify();
 }
 
@@ -227,6 +266,7 @@ template <class A>
 void on_deletion(gui::Div& element, Cx& cx, Deletion (*remove)(TextInput&)) {
   element.on_action<A>(cx.listener([remove](TextInputView& v, const A&, gui::Window& w, Cx& c) {
     if (remove(v.model()) == Deletion::SelectedChip) w.notify_a11y_selection_changed(v.focus_handle());
+    v.clear_composed_later(c);
     c.notify();
   }));
 }
@@ -243,7 +283,7 @@ void TextInputView::click(const gui::MouseDownEvent& e, gui::Window& w, Cx& cx) 
       return;
     }
   }
-  const std::size_t at = model_.snap(index_at(e.position));
+  const std::size_t at = model_.snap(hit_test(e.position));
   model_.select(e.modifiers.shift ? model_.anchor() : at, at);
   moved(*this, w, cx);
 }
@@ -263,7 +303,6 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
   const bool focused = focus_.is_focused(window);
   gui::Div element = gui::div();
   element.id("text-input").key_context(key_context).track_focus(focus_).cursor(gui::Cursor::IBeam).w_full();
-  describe_input(element, model_, window, cx);
   if (model_.variant == 3) {
     element.flex_grow(1).flex_shrink(1).flex_basis(gui::px(0)).min_h(gui::px(0)).h_full()
         .font_family(code_font({}).family).bg(palette.surface);
@@ -287,6 +326,7 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
         const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);
         if (outcome == KeyOutcome::NotHandled) return;
         w.stop_propagation();
+        v.clear_composed_later(c);
         if (v.model_.anchor() != anchor || v.model_.cursor() != cursor) w.notify_a11y_selection_changed(v.focus_);
         c.notify();
         if (outcome != KeyOutcome::Consumed) c.emit(Submitted{outcome == KeyOutcome::SubmittedSecondary});

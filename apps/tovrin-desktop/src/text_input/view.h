@@ -96,6 +96,18 @@ class TextInputView {
   std::optional<gui::Bounds> bounds_for_range(gui::Range16 range, gui::Window&, gui::Context<TextInputView>&);
   std::optional<std::size_t> character_index_for_point(gui::Point point, gui::Window&, gui::Context<TextInputView>&);
 
+  // An edit by the owner (the whole text of an editor, a file name with its stem selected): the
+  // record's `edit_selection`, then the input takes the focus and is drawn anew. False, with
+  // nothing changed, when the range or the selection cannot be used.
+  bool edit_selection(Range range, std::string_view text, std::optional<std::size_t> select_leading,
+                      gui::Window& window, gui::Context<TextInputView>& cx);
+
+  // The owner's setters: each redraws only when the value changes, as the chat composer sets its
+  // limits on every render. `rows` is at least 2; the limits change only on an input that grows.
+  void set_filled(bool filled, gui::Context<TextInputView>& cx);
+  void set_rows(std::size_t rows, gui::Context<TextInputView>& cx);
+  void set_auto_grow(std::size_t min_rows, std::size_t max_rows, gui::Context<TextInputView>& cx);
+
   // Clipboard actions.
   void copy(gui::App& app) const;
   void cut(gui::Context<TextInputView>& cx);
@@ -115,8 +127,9 @@ class TextInputView {
     return model_.auto_grow && wrapped_ && wrapped_->text == model_.content() ? wrapped_->wrapped_rows.get() : nullptr;
   }
 
-  // The offset under a point of the last paint (not snapped); the length of the text when no line
-  // is there.
+  // The offset under a point of the last paint, where its owner places what is dropped there: a
+  // place strictly inside a chip is the chip's end; above the first line it is that line's start,
+  // elsewhere off the lines the end of the text.
   std::size_t index_at(gui::Point point) const;
   // The chip drawn under a point by the last paint.
   std::optional<Range> chip_at(gui::Point point) const;
@@ -125,8 +138,13 @@ class TextInputView {
   // cursor position; with Shift the selection extends.
   void click(const gui::MouseDownEvent& event, gui::Window& window, gui::Context<TextInputView>& cx);
 
+  // An edit that committed marked text in an auto-growing input set `just_composed`: it is
+  // cleared on the next turn of the event loop.
+  void clear_composed_later(gui::Context<TextInputView>& cx);
+
  private:
-  void composed(gui::Context<TextInputView>& cx);
+  // Where a click lands (not snapped): the end of the text when no line is there.
+  std::size_t hit_test(gui::Point point) const;
 
   TextInput model_;
   gui::FocusHandle focus_;

@@ -341,6 +341,34 @@ TEST(InputMethod, CompositionIsShownCommittedAndCancelled) {
   EXPECT_TRUE(composer.just_composed);
 }
 
+// The input method counts UTF-16 units; "a😀가b" is bytes a 0, 😀 1, 가 5, b 8 (end 9) and units
+// a 0, 😀 1, 가 3, b 4 (end 5). An offset between the emoji's surrogates is the emoji's start.
+TEST(InputMethod, Utf16RangesAreConvertedAtTheBoundary) {
+  TextInput input("", "a😀가b");
+  const auto [text, used] = input.text_for_range({2, 4});
+  EXPECT_EQ(text, "😀가");
+  EXPECT_EQ(used, (Range{1, 4}));
+  EXPECT_EQ(input.text_for_range({4, 99}).second, (Range{4, 5}));
+
+  input.select(9, 1);
+  EXPECT_EQ(input.selected_range_utf16(), (Range{1, 5}));
+  EXPECT_TRUE(input.selection_reversed());
+
+  input.replace_text_in_range(Range{2, 3}, "x");   // the emoji, from inside its pair
+  EXPECT_EQ(input.content(), "ax가b");
+  EXPECT_EQ(input.selected_range_utf16(), (Range{2, 2}));
+
+  input.replace_and_mark_text_in_range(Range{3, 4}, "😀😀", Range{2, 2});   // over b; caret after one emoji
+  EXPECT_EQ(input.content(), "ax가😀😀");
+  EXPECT_EQ(input.marked_range(), (Range{5, 13}));
+  EXPECT_EQ(input.marked_range_utf16(), (Range{3, 7}));
+  EXPECT_EQ(input.cursor(), 9u);
+  EXPECT_EQ(input.utf16_length(), 7u);
+
+  input.set_selected_range({4, 6});   // from inside the first emoji to inside the second
+  EXPECT_EQ(input.selection(), (Range{5, 9}));
+}
+
 TEST(InputMethod, LineBreaksSelectionAndMaskedText) {
   TextInput single("", "");
   single.replace_text_in_range(std::nullopt, "a\r\nb\rc");

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
 #include <concepts>
 #include <cstdlib>
 #include <functional>
@@ -128,6 +129,105 @@ TEST(TextInputView, TheBoundKeysReachTheActions) {
   EXPECT_EQ(startup::text_input_bindings().size(), 26u);
 }
 
+// Keys as a user presses them over Korean, emoji, combining marks and chips: where the cursor goes
+// and what is left, one grapheme cluster or one chip at a time.
+TEST(TextInputView, KeysMoveAndDeleteWholeClustersAndChips) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Range> chips;
+    std::size_t anchor, cursor;   // before
+    const char* keys;
+    std::string content;
+    std::size_t new_anchor, new_cursor;
+  };
+  const std::string jamo = "\u1112\u1161\u11ABx";                        // 한 decomposed (9 bytes), x
+  const std::string accent = "e\u0301x";                                 // é decomposed (3 bytes), x
+  const std::string family = "a\U0001F468\u200D\U0001F469\u200D\U0001F467b";   // a, 18 bytes, b
+  const std::string flags = "\U0001F1F0\U0001F1F7\U0001F1EF\U0001F1F5";    // two flags of 8 bytes
+  const std::string lines = "e\u0301\U0001F44D\U0001F3FDx\n가나다라";     // é 3, 👍🏽 8, x; line 2 from 13
+  const std::string chip = "@민수 안녕";                                  // chip [0, 7), 안 8, 녕 11
+  const Case cases[] = {
+      {"backspace removes decomposed hangul", jamo, {}, 9, 9, "backspace", "x", 0, 0},
+      {"backspace removes a letter and its accent", accent, {}, 3, 3, "backspace", "x", 0, 0},
+      {"delete removes a letter and its accent", accent, {}, 0, 0, "delete", "x", 0, 0},
+      {"backspace removes a whole family emoji", family, {}, 19, 19, "backspace", "ab", 1, 1},
+      {"shift-right selects a whole family emoji", family, {}, 1, 1, "shift-right", family, 1, 19},
+      {"backspace removes one flag", flags, {}, 16, 16, "backspace", "\U0001F1F0\U0001F1F7", 8, 8},
+      {"delete removes a skin-toned emoji", "\U0001F44D\U0001F3FD!", {}, 0, 0, "delete", "!", 0, 0},
+      {"backspace removes one syllable", "한글", {}, 6, 6, "backspace", "한", 3, 3},
+      {"word right keeps the accent", "cafe\u0301 ok", {}, 0, 0, "alt-right", "cafe\u0301 ok", 6, 6},
+      {"word left to a word after an accent", "cafe\u0301 ok", {}, 9, 9, "alt-left", "cafe\u0301 ok", 7, 7},
+      {"an emoji is no word", "\U0001F600 abc", {}, 0, 0, "alt-right", "\U0001F600 abc", 8, 8},
+      {"a circled number is a word", "\u2460 2", {}, 0, 0, "alt-right", "\u2460 2", 3, 3},
+      {"underscores are no word", "__ x", {}, 0, 0, "alt-right", "__ x", 4, 4},
+      {"down keeps the column in clusters", lines, {}, 11, 11, "down", lines, 19, 19},
+      {"up onto a shorter line goes to its end", lines, {}, 22, 22, "up", lines, 12, 12},
+      {"shift-down selects over emoji", lines, {}, 3, 3, "shift-down", lines, 3, 16},
+      {"left jumps over a chip", chip, {{0, 7}}, 7, 7, "left", chip, 0, 0},
+      {"right jumps over a chip", chip, {{0, 7}}, 0, 0, "right", chip, 7, 7},
+      {"shift-right selects a chip", chip, {{0, 7}}, 0, 0, "shift-right", chip, 0, 7},
+      {"backspace first selects a chip", chip, {{0, 7}}, 7, 7, "backspace", chip, 0, 7},
+      {"a second backspace removes it", chip, {{0, 7}}, 7, 7, "backspace backspace", " 안녕", 0, 0},
+      {"delete first selects a chip", chip, {{0, 7}}, 0, 0, "delete", chip, 0, 7},
+      {"a second delete removes it", chip, {{0, 7}}, 0, 0, "delete delete", " 안녕", 0, 0},
+      {"word right out of a chip's word goes to its end", "@main-x y", {{0, 7}}, 0, 0, "alt-right", "@main-x y", 7, 7},
+      {"word left into a chip goes to its start", "@main-x y", {{0, 7}}, 8, 8, "alt-left", "@main-x y", 0, 0},
+      {"home on the second line", lines, {}, 19, 19, "home", lines, 13, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("", [](TextInput& m) { m.rows = 3; });
+    f.change([&](TextInput& m) {
+      m.set_value_with_chips(c.text, c.chips);
+      m.select(c.anchor, c.cursor);
+    });
+    f.window->press(c.keys);
+    EXPECT_EQ(f.model().content(), c.content);
+    EXPECT_EQ(f.model().anchor(), c.new_anchor);
+    EXPECT_EQ(f.model().cursor(), c.new_cursor);
+  }
+}
+
+// What goes to the clipboard is the plain text of the selection, chips included as their text;
+// what comes from it is typed in as text, spaced away from the chips around it.
+TEST(TextInputView, ClipboardWithChips) {
+  struct Case {
+    const char* name;
+    std::size_t anchor, cursor;
+    const char* keys;
+    std::optional<std::string> clipboard_before;
+    std::string content;
+    std::vector<Range> chips;
+    std::size_t new_anchor, new_cursor;
+    std::optional<std::string> clipboard_after;
+  };
+  // "@민수 안녕" with the chip [0, 7).
+  const Case cases[] = {
+      {"copy takes the chip as text", 0, 14, "cmd-c", std::nullopt, "@민수 안녕", {{0, 7}}, 0, 14, "@민수 안녕"},
+      {"cut takes the chip away", 0, 7, "cmd-x", std::nullopt, " 안녕", {}, 0, 0, "@민수"},
+      {"paste after a chip is spaced from it", 7, 7, "cmd-v", "x", "@민수 x 안녕", {{0, 7}}, 9, 9, "x"},
+      {"paste before a chip is spaced from it", 0, 0, "cmd-v", "x", "x @민수 안녕", {{2, 9}}, 1, 1, "x"},
+      {"paste over the chip replaces it", 0, 7, "cmd-v", "x", "x 안녕", {}, 1, 1, "x"},
+      {"pasted lines become one", 7, 7, "cmd-v", "a\r\nb", "@민수 a b 안녕", {{0, 7}}, 11, 11, "a\r\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("");
+    f.change([&](TextInput& m) {
+      m.set_value_with_chips("@민수 안녕", {{0, 7}});
+      m.select(c.anchor, c.cursor);
+    });
+    if (c.clipboard_before) f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text(*c.clipboard_before));
+    f.window->press(c.keys);
+    EXPECT_EQ(f.model().content(), c.content);
+    EXPECT_EQ(f.model().chip_ranges(), c.chips);
+    EXPECT_EQ(f.model().anchor(), c.new_anchor);
+    EXPECT_EQ(f.model().cursor(), c.new_cursor);
+    EXPECT_EQ(f.kit.app().clipboard_text(), c.clipboard_after);
+  }
+}
+
 TEST(TextInputView, ClipboardCopiesCutsAndPastesButNeverAMaskedText) {
   Fixture f("hello world");
   f.select(0, 5);
@@ -155,6 +255,37 @@ TEST(TextInputView, ClipboardCopiesCutsAndPastesButNeverAMaskedText) {
   secret.window->press("cmd-x");
   EXPECT_EQ(secret.kit.app().clipboard_text(), "before");
   EXPECT_EQ(secret.model().content(), "");
+}
+
+// A view around the input may take Paste first, as the issue editor takes a pasted image; what it
+// lets through reaches the input.
+TEST(TextInputView, AContainingViewCanTakePasteFirst) {
+  Fixture f("");
+  int attached = 0;
+  gui::test::TestWindow w = f.kit.open([&](gui::Window&, gui::App&) {
+    return gui::div()
+        .id("editor")
+        .capture_action<Paste>([&](const Paste&, gui::Window& window, gui::App& app) {
+          const auto item = app.read_from_clipboard();
+          if (item && !item->text()) {
+            ++attached;
+          } else {
+            window.propagate();   // text goes on to the input
+          }
+        })
+        .child(f.input)
+        .into_any();
+  });
+  f.input.read(f.kit.app()).focus_handle().focus(w.window());
+  w.settle();
+  f.kit.app().app().write_to_clipboard(gui::ClipboardItem::image({"\x89PNG", "png"}));
+  w.press("cmd-v");
+  EXPECT_EQ(attached, 1);
+  EXPECT_EQ(f.model().content(), "");
+  f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("글"));
+  w.press("cmd-v");
+  EXPECT_EQ(attached, 1);
+  EXPECT_EQ(f.model().content(), "글");
 }
 
 TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
@@ -187,6 +318,93 @@ TEST(TextInputView, InputMethodCompositionIsShownCommittedAndCancelled) {
   EXPECT_TRUE(composing.window->window().input_handler()->purpose().multiline);
 }
 
+// The Enter that commits a composition in the composer arrives after the commit, as an event of
+// its own: it neither submits nor breaks the line; once the event loop has turned, Enter submits.
+TEST(TextInputView, TheEnterThatCommitsACompositionDoesNotSubmit) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> end_composition;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"committed by the input method", [](Fixture& f) { f.window->commit("한"); }, "한"},
+      {"replaced by a paste",
+       [](Fixture& f) {
+         f.kit.app().app().write_to_clipboard(gui::ClipboardItem::text("x"));
+         f.window->press("cmd-v");
+       },
+       "x"},
+      {"removed by Backspace", [](Fixture& f) { f.window->press("backspace"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+    f.window->compose("한");
+    ASSERT_TRUE(f.model().marked_range());
+    c.end_composition(f);
+    EXPECT_FALSE(f.model().marked_range());
+    f.window->press("enter");
+    EXPECT_TRUE(f.owner().submitted.empty());
+    EXPECT_EQ(f.model().content(), c.content);
+    f.kit.app().run_until_parked();
+    f.window->press("enter");
+    ASSERT_EQ(f.owner().submitted.size(), 1u);
+    EXPECT_FALSE(f.owner().submitted[0].secondary);
+    EXPECT_EQ(f.model().content(), c.content);
+  }
+}
+
+// The marked text is drawn underlined; once committed the same text is drawn without the line.
+TEST(TextInputView, MarkedTextIsShownUnderlined) {
+  Fixture f("");
+  f.window->compose("가나");
+  const QImage marked = f.window->image();
+  const LaidOutLine line = f.lines().at(0);
+  f.window->commit("가나");
+  ASSERT_FALSE(f.model().marked_range());
+  const QImage committed = f.window->image();
+  ASSERT_EQ(marked.size(), committed.size());
+  int differing = 0;
+  for (int y = 0; y < marked.height(); ++y) {
+    for (int x = 0; x < marked.width(); ++x) {
+      if (marked.pixel(x, y) == committed.pixel(x, y)) continue;
+      ++differing;
+      EXPECT_GE(y, line.y);
+      EXPECT_LT(y, line.y + line.height);
+      EXPECT_GE(x, std::floor(line.x) - 1);
+      EXPECT_LE(x, line.x + line.shaped.width() + 1);
+    }
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST(TextInputView, LosingTheFocusEndsTheCompositionAndKeepsItsCharacters) {
+  Fixture f("가", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  f.window->compose("ㄴ");
+  f.window->window().blur();
+  f.window->settle();
+  EXPECT_EQ(f.model().content(), "가ㄴ");
+  EXPECT_FALSE(f.model().marked_range());
+  EXPECT_FALSE(f.model().just_composed);
+}
+
+// Places the input method asks about are UTF-16 offsets into the laid-out lines.
+TEST(TextInputView, TheInputMethodIsToldPlacesInUtf16Units) {
+  Fixture f("a😀가\nb", [](TextInput& m) { m.rows = 3; });   // bytes a 0, 😀 1, 가 5, b 9; units a 0, 😀 1, 가 3, b 5
+  gui::InputHandler& handler = *f.window->window().input_handler();
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const float y = lines[0].y + 5;
+  EXPECT_EQ(handler.character_index_for_point({lines[0].x + lines[0].shaped.x_for_index(5) + 1, y}), 3u);
+  EXPECT_EQ(handler.character_index_for_point({lines[1].x + 1, lines[1].y + 5}), 5u);
+  EXPECT_EQ(handler.character_index_for_point({lines[0].x + 1, lines[1].y + lines[1].height + 5}), std::nullopt);
+  EXPECT_EQ(handler.bounds_for_range({2, 3}), lines[0].range_bounds(1, 5));   // from inside the emoji's pair
+  EXPECT_EQ(handler.bounds_for_range({5, 6}), lines[1].range_bounds(9, 10));
+  // A click below the last line puts the cursor at the end of the text.
+  f.window->click_at({lines[0].x + 1, lines[1].y + lines[1].height + 5});
+  EXPECT_EQ(f.model().cursor(), 10u);
+}
+
 TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   Fixture f("abcdef");
   const gui::Bounds b = f.window->bounds("form");
@@ -196,6 +414,83 @@ TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {
   EXPECT_EQ(f.model().cursor(), 0u);
   f.window->click_at({b.right() - 10, b.top() + 18}, gui::MouseButton::Left, {.shift = true});
   EXPECT_EQ(f.model().selection(), (Range{0, 6}));
+}
+
+TEST(TextInputView, TheOwnersSettersRedrawOnlyOnAChange) {
+  Fixture f("abc", false, 2, std::pair<std::size_t, std::size_t>{2, 12});
+  struct Case {
+    const char* name;
+    std::function<void(TextInputView&, gui::Context<TextInputView>&)> set;
+    bool redraws;
+  };
+  const Case cases[] = {
+      {"the same limits", [](TextInputView& v, auto& cx) { v.set_auto_grow(2, 12, cx); }, false},
+      {"new limits", [](TextInputView& v, auto& cx) { v.set_auto_grow(2, 6, cx); }, true},
+      {"the same rows", [](TextInputView& v, auto& cx) { v.set_rows(2, cx); }, false},
+      {"one row is two", [](TextInputView& v, auto& cx) { v.set_rows(1, cx); }, false},
+      {"more rows", [](TextInputView& v, auto& cx) { v.set_rows(11, cx); }, true},
+      {"unchanged filling", [](TextInputView& v, auto& cx) { v.set_filled(false, cx); }, false},
+      {"filled", [](TextInputView& v, auto& cx) { v.set_filled(true, cx); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.window->settle();
+    ASSERT_FALSE(f.window->window().is_dirty());
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>& cx) { c.set(v, cx); });
+    EXPECT_EQ(f.window->window().is_dirty(), c.redraws);
+  }
+  EXPECT_EQ(f.model().auto_grow, (std::pair<std::size_t, std::size_t>{2, 6}));
+  EXPECT_EQ(f.model().rows, 11u);
+  EXPECT_TRUE(f.model().filled);
+  // A field that does not grow keeps not growing.
+  Fixture plain("abc");
+  plain.input.update(plain.kit.app(), [](TextInputView& v, gui::Context<TextInputView>& cx) { v.set_auto_grow(2, 12, cx); });
+  EXPECT_FALSE(plain.model().auto_grow);
+}
+
+TEST(TextInputView, IndexAtAnswersWhereADropLands) {
+  Fixture f("", [](TextInput& m) { m.rows = 3; });
+  f.change([](TextInput& m) { m.set_value_with_chips("ab\n@main x", {{3, 8}}); });
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const TextInputView& view = f.input.read(f.kit.app());
+  const float first = lines[0].y + 5, second = lines[1].y + 5;
+  EXPECT_EQ(view.index_at({lines[0].x + lines[0].shaped.x_for_index(1), first}), 1u);
+  EXPECT_EQ(view.index_at({lines[1].x + lines[1].shaped.x_for_index(2), second}), 8u);   // inside the chip
+  EXPECT_EQ(view.index_at({lines[1].x + 1, lines[0].y - 1}), 0u);                        // above the text
+  EXPECT_EQ(view.index_at({lines[0].x + 1, lines[1].y + lines[1].height + 30}), 10u);  // below it
+}
+
+TEST(TextInputView, AnOwnersEditSelectsWhatItAsksForAndTakesTheFocus) {
+  Fixture f("old");
+  f.window->window().blur();
+  f.window->settle();
+  const auto edit = [&](Range range, std::string_view text, std::optional<std::size_t> leading) {
+    bool done = false;
+    f.input.update(f.kit.app(), [&](TextInputView& v, gui::Context<TextInputView>& cx) {
+      done = v.edit_selection(range, text, leading, f.window->window(), cx);
+    });
+    return done;
+  };
+  EXPECT_FALSE(edit({0, 4}, "x", std::nullopt));       // past the end
+  EXPECT_FALSE(edit({0, 3}, "가.txt", 1));              // inside a character
+  EXPECT_FALSE(edit({0, 3}, "a.txt", 6));               // past the inserted text
+  EXPECT_EQ(f.model().content(), "old");
+  EXPECT_FALSE(f.input.read(f.kit.app()).focus_handle().is_focused(f.window->window()));
+  ASSERT_TRUE(edit({0, 3}, "notes.txt", 5));
+  EXPECT_EQ(f.model().content(), "notes.txt");
+  EXPECT_EQ(f.model().anchor(), 0u);
+  EXPECT_EQ(f.model().cursor(), 5u);
+  EXPECT_TRUE(f.lines().empty());   // until it is drawn again
+  EXPECT_TRUE(f.input.read(f.kit.app()).focus_handle().is_focused(f.window->window()));
+  f.window->settle();
+  EXPECT_EQ(f.lines().at(0).shaped.text(), "notes.txt");
+  f.select(9, 9);
+  f.window->compose("ㅎ");
+  ASSERT_TRUE(edit({0, 0}, "> ", std::nullopt));
+  EXPECT_FALSE(f.model().marked_range());
+  EXPECT_EQ(f.model().content(), "> notes.txtㅎ");
+  EXPECT_EQ(f.model().cursor(), 2u);
 }
 
 TEST(TextInputView, EnterInTheComposerSubmitsToTheOwner) {
