@@ -279,6 +279,8 @@ gui::AnyElement inputs(ComponentPreview& self, Cx& cx, const theme::Palette& pal
       .child(field(s(tr(cx, "본문")), gui::into_any_element(*self.body_input), palette))
       .child(model_field(self, "model", palette, cx))
       .child(hint_text(s(tr(cx, "비워두면 기본 모델을 씁니다.")), palette))
+      .child(field(s(tr(cx, "비밀번호")), gui::into_any_element(*self.password_input), palette))
+      .child(field(s(tr(cx, "칩과 코드")), gui::into_any_element(*self.styled_input), palette))
       .into_any();
 }
 
@@ -527,6 +529,22 @@ gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
   if (!title_input) title_input = make_input("제목", 1);
   if (!body_input) body_input = make_input("본문", 3);
   if (!session_input) session_input = make_input("세션 이름", 1);
+  if (!password_input) {
+    password_input = make_input("비밀번호", 1);
+    password_input->update(cx, [](text_input::TextInputView& v, gui::Context<text_input::TextInputView>&) {
+      v.model().masked = true;
+      v.model().set_value("tovrin-secret");
+    });
+  }
+  if (!styled_input) {
+    styled_input = make_input("칩과 코드", 1);
+    styled_input->update(cx, [](text_input::TextInputView& v, gui::Context<text_input::TextInputView>&) {
+      v.model().auto_grow = std::pair<std::size_t, std::size_t>{2, 8};
+      v.model().insert_chips(0, {"src/main.cc"});
+      const std::size_t end = v.model().content().size();
+      v.model().replace_bytes(end, end, " `inline` code\n```\nint main() { return 0; }\n```");
+    });
+  }
   window.set_rem_size(scale == 0 ? 16.0f : scale == 1 ? 20.0f : 24.0f);
   const theme::Palette palette = theme::Palette::current(cx);
   const theme::Theme* chosen = cx.try_global<theme::Theme>();

@@ -28,6 +28,8 @@ struct ComponentPreview {
   std::uint8_t dialog = 2;   // 0 form, 1 confirmation, 2 none
   // Made at the first render, kept for the life of the page.
   std::optional<gui::Entity<text_input::TextInputView>> title_input, body_input, session_input;
+  // Two more samples of the text input: a masked field, and a growing one with a chip and code.
+  std::optional<gui::Entity<text_input::TextInputView>> password_input, styled_input;
 
   gui::AnyElement render(gui::Window& window, gui::Context<ComponentPreview>& cx);
 };
