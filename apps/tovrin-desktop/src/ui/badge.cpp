@@ -82,6 +82,11 @@ struct StatusDot {
 
 }  // namespace
 
+gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString label, const theme::Palette& palette,
+                           float size) {
+  return status_dot(std::move(id), status, std::move(label), palette, is_dark(palette), size);
+}
+
 gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString label, const theme::Palette&, bool dark,
                            float size) {
   return gui::into_any_element(StatusDot{std::move(id), status, std::move(label), dark, size});

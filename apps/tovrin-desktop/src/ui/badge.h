@@ -47,7 +47,9 @@ class Badge : public gui::Styled<Badge> {
 
 inline Badge badge(gui::SharedString text, BadgeTone tone) { return Badge(std::move(text), tone); }
 
-// `size` px across; filled or a ring by status.
+// `size` px across; filled or a ring by status, in the colour the palette's theme gives it.
+gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString label, const theme::Palette& palette,
+                           float size);
 gui::AnyElement status_dot(gui::ElementId id, Status status, gui::SharedString label, const theme::Palette& palette,
                            bool dark, float size);
 

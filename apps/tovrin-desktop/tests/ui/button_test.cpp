@@ -225,12 +225,14 @@ TEST(Button, SizesKindsAndSpecialLayouts) {
         .items_start()
         .child(Button::icon_only("icon-refresh", Icon::Refresh, "새로고침"))
         .child(Button("tall", "높이").h(gui::px(50)))
-        .child(Button::field("model", "모델", "Opus").w(gui::px(200)));
+        .child(Button::field("model", "모델", "Opus").w(gui::px(200)))
+        .child(Button("short", "낮게").h(gui::px(20)));
     return row.into_any();
   });
   EXPECT_EQ(w.bounds("icon-refresh").size, (gui::Size{28, 28}));
   EXPECT_EQ(w.text("icon-refresh"), "");
   EXPECT_EQ(w.bounds("tall").size.height, 50);
+  EXPECT_EQ(w.bounds("short").size.height, 20);   // a caller's height leaves no forced minimum
   EXPECT_EQ(w.text("model"), "Opus");
   EXPECT_EQ(w.bounds("model").size.height, 36);
 }
@@ -294,7 +296,9 @@ bool near(gui::Rgba a, gui::Rgba b) {
 TEST(Button, TheBackgroundFadesToTheHoverColourAndBack) {
   KitTest kit;
   const theme::Palette p = theme::Palette::current(kit.app());
-  auto w = kit.open([](gui::Window&, gui::App&) {
+  int frames = 0;
+  auto w = kit.open([&frames](gui::Window&, gui::App&) {
+    ++frames;
     return gui::div()
         .flex_row()
         .child(Button("weak", "보통"))
@@ -313,6 +317,11 @@ TEST(Button, TheBackgroundFadesToTheHoverColourAndBack) {
   kit.advance(75ms);
   w.draw();
   EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));
+  // A finished fade asks for no more frames (beyond the one already asked for).
+  kit.advance(50ms);
+  const int settled = frames;
+  kit.advance(500ms);
+  EXPECT_EQ(frames, settled);
   // Leaving restarts from the far end and fades back over the next 150 ms.
   w.hover("ghost");
   EXPECT_TRUE(near(*background_of(w, "weak"), p.control_hover));

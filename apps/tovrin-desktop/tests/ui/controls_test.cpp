@@ -1,5 +1,6 @@
 #include "ui/badge.h"
 #include "ui/field.h"
+#include "ui/focus_scroll.h"
 #include "ui/motion.h"
 #include "ui/notice.h"
 #include "ui/segmented.h"
@@ -250,6 +251,7 @@ TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
   });
   EXPECT_EQ(w.bounds("control").size.width, 80);
   EXPECT_EQ(w.bounds("field").size.height, 40);
+  EXPECT_TRUE(w.text("field").ends_with("…"));
   EXPECT_EQ(w.text("error"), "오류");
 }
 
@@ -281,7 +283,8 @@ TEST(Badge, SizesToneColoursAndCallerStyles) {
         .child(gui::div().id("tiny").child(badge("+2", BadgeTone::Neutral).size(2).icon(Icon::Check)))
         .child(gui::div().id("recoloured").child(badge("main", BadgeTone::Blue).text_color(gui::rgb(0xff0000))))
         .child(status_dot("filled", Status::RedDot, "실패", theme::Palette::dark(), true, 10))
-        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), true, 10))
+        .child(status_dot("ring", Status::GrayRing, "대기", theme::Palette::dark(), 10))
+        .child(status_dot("light-ring", Status::GrayRing, "대기", theme::Palette::light(), 10))
         .into_any();
   });
   const bool dark = is_dark(theme::Palette::current(kit.app()));
@@ -307,6 +310,8 @@ TEST(Badge, SizesToneColoursAndCallerStyles) {
   EXPECT_EQ(ring.quad->border_widths.top, 1.5f);
   EXPECT_EQ(ring.quad->border_color, gui::rgb(0x5b606a));
   EXPECT_EQ(w.bounds("ring").size, (gui::Size{10, 10}));
+  ASSERT_TRUE(painted(w, "light-ring").quad);
+  EXPECT_EQ(painted(w, "light-ring").quad->border_color, gui::rgb(0xdcdee3));
 }
 
 TEST(Spinner, TurnsOncePer850MsUnlessMotionIsReduced) {
@@ -396,6 +401,24 @@ TEST(Notice, ScrollsByKeyKeepsItsPlaceAndResetsOnANewMessage) {
   EXPECT_GT(scrolled(), 300);
   w.click("close-error");
   EXPECT_EQ(n.dismissed, 1);
+}
+
+TEST(Notice, TabBringsAHiddenNoticeIntoView) {
+  KitTest kit;
+  auto w = kit.open([](gui::Window&, gui::App&) {
+    gui::Div page = gui::div();
+    page.id("page").h(gui::px(200)).flex_col().overflow_y_scroll();
+    page.child(gui::div().h(gui::px(400)).flex_none());
+    page.child(notice("late", "아래쪽 알림", [](const gui::ClickEvent&, gui::Window&, gui::App&) {}));
+    return gui::div().flex_col().child(ScrollArea(std::move(page))).into_any();
+  });
+  EXPECT_GT(w.bounds("late-scroll").top(), w.bounds("page").bottom());
+  w.window().focus_next();
+  w.press("f12");   // keyboard input, so the probe asks to be shown
+  w.settle();
+  ASSERT_EQ(w.focused_id(), "late-scroll");
+  EXPECT_LE(w.bounds("late-scroll").bottom(), w.bounds("page").bottom());
+  EXPECT_GE(w.bounds("late-scroll").top(), w.bounds("page").top());
 }
 
 TEST(Notice, CallerStylesWinOverTheDefaults) {
