@@ -203,3 +203,102 @@ TEST(Accessibility, SyntheticChildrenKnowTheirParentSkipTakenIdsAndSetItsSelecti
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// An ASCII input whose text and caret a test changes; one text run, one byte per character.
+struct Editable {
+  std::string text;
+  std::size_t anchor = 0;
+  std::size_t caret = 0;
+  AnyElement render(Window&, Context<Editable>&) {
+    return div()
+        .id("root")
+        .size_full()
+        .child(div()
+                   .id("input")
+                   .role(Role::TextInput)
+                   .aria_label("제목")
+                   .w(px(200))
+                   .h(px(24))
+                   .a11y_synthetic_children([text = text, anchor = anchor, caret = caret](A11yBuilder& b) {
+                     A11yProperties run;
+                     run.role = Role::TextRun;
+                     run.text_run = A11yTextRun{text, std::vector<std::uint8_t>(text.size(), 1), {0}};
+                     b.add(1, run, {});
+                     b.set_text_selection(A11yTextSelection{1, anchor, 1, caret});
+                   }))
+        .into_any();
+  }
+};
+
+struct Heard {
+  QAccessible::Event type = QAccessible::TextUpdated;
+  int position = -1;
+  std::string removed, inserted;
+  int start = -1, end = -1;
+  bool operator==(const Heard&) const = default;
+};
+Heard heard_from(QAccessibleEvent& event) {
+  Heard h;
+  h.type = event.type();
+  if (event.type() == QAccessible::TextUpdated) {
+    auto& update = static_cast<QAccessibleTextUpdateEvent&>(event);
+    h.position = update.changePosition();
+    h.removed = update.textRemoved().toStdString();
+    h.inserted = update.textInserted().toStdString();
+  } else if (event.type() == QAccessible::TextCaretMoved) {
+    h.position = static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition();
+  } else if (event.type() == QAccessible::TextSelectionChanged) {
+    auto& selection = static_cast<QAccessibleTextSelectionEvent&>(event);
+    h.position = selection.cursorPosition();
+    h.start = selection.selectionStart();
+    h.end = selection.selectionEnd();
+  }
+  return h;
+}
+
+TEST(Accessibility, ReadersHearOfEditsAndCaretMovesInAnInput) {
+  test::TestApp cx;
+  auto win = cx.open_window({300, 100}, [](Window&, App& app) { return app.new_entity<Editable>(); });
+  std::vector<Heard> heard;
+  cx.listen_to_accessibility_events([&heard](QAccessibleEvent& event) {
+    const QAccessible::Event type = event.type();
+    if (type == QAccessible::TextUpdated || type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) {
+      heard.push_back(heard_from(event));
+    }
+  });
+  const auto change = [&](std::string text, std::size_t anchor, std::size_t caret) {
+    win.update_root<Editable>([&](Editable& e, Context<Editable>& ecx) {
+      e.text = std::move(text);
+      e.anchor = anchor;
+      e.caret = caret;
+      ecx.notify();
+    });
+    win.settle();
+  };
+  change("abc", 3, 3);                  // typed
+  change("abXc", 3, 3);                 // typed in the middle, the caret stays
+  change("abXc", 1, 1);                 // moved
+  change("abXc", 1, 3);                 // selected
+  change("ac", 1, 1);                   // the selection deleted
+  change("a😀", 1, 1);
+  change("a😁", 1, 1);                  // the two share their first UTF-16 unit, which is not split off
+  cx.listen_to_accessibility_events({});
+  const std::vector<Heard> expected = {
+      {QAccessible::TextUpdated, 0, "", "abc", -1, -1},
+      {QAccessible::TextCaretMoved, 3, "", "", -1, -1},
+      {QAccessible::TextUpdated, 2, "", "X", -1, -1},
+      {QAccessible::TextCaretMoved, 1, "", "", -1, -1},
+      {QAccessible::TextSelectionChanged, 3, "", "", 1, 3},
+      {QAccessible::TextUpdated, 1, "bX", "", -1, -1},
+      {QAccessible::TextCaretMoved, 1, "", "", -1, -1},
+      {QAccessible::TextUpdated, 1, "c", "😀", -1, -1},
+      {QAccessible::TextUpdated, 1, "😀", "😁", -1, -1},
+  };
+  EXPECT_EQ(heard, expected);
+}
+
+}  // namespace
+}  // namespace gui

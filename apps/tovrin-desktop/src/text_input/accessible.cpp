@@ -18,6 +18,10 @@ namespace tovrin_desktop::text_input {
 
 namespace {
 
+// A cluster of this many bytes or more is read out by its scalar values, so that every character's
+// length fits in one byte.
+constexpr std::size_t long_cluster_bytes = 256;
+
 struct Character {
   std::size_t start = 0;
   std::size_t length = 0;
@@ -60,8 +64,7 @@ Segments segment(std::string_view text) {
   std::size_t start = static_cast<std::size_t>(clusters->first());
   for (int32_t end = clusters->next(); end != icu::BreakIterator::DONE; end = clusters->next()) {
     const auto stop = static_cast<std::size_t>(end);
-    // Every length must fit in one byte: a cluster that long is read out by its scalar values.
-    if (stop - start >= max_run_characters) {
+    if (stop - start >= long_cluster_bytes) {
       push_scalars(text, start, stop, out.characters);
     } else {
       out.characters.push_back({start, stop - start});

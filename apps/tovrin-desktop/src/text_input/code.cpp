@@ -65,14 +65,19 @@ std::vector<Code> find_code(std::string_view text) {
   return found;
 }
 
-bool in_fenced_block(const std::vector<Code>& code, std::size_t offset) {
-  return std::any_of(code.begin(), code.end(), [&](const Code& c) {
+std::optional<Code> fenced_block(const std::vector<Code>& code, std::size_t offset) {
+  const auto found = std::find_if(code.begin(), code.end(), [&](const Code& c) {
     return c.block && c.start <= offset && (offset < c.end || (offset == c.end && c.open));
   });
+  if (found == code.end()) return std::nullopt;
+  return *found;
 }
 
+bool in_fenced_block(const std::vector<Code>& code, std::size_t offset) { return fenced_block(code, offset).has_value(); }
+
 gui::Font code_font(gui::Font font) {
-  font.family = "Menlo, DejaVu Sans Mono, monospace";
+  // The UI layer maps "Menlo" to a monospace face where the system has none of that name.
+  font.family = "Menlo";
   return font;
 }
 

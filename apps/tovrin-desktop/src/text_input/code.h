@@ -26,6 +26,8 @@ struct Code {
 std::vector<Code> find_code(std::string_view text);
 // Whether a fenced block holds `offset` (an open block holds its end too).
 bool in_fenced_block(const std::vector<Code>& code, std::size_t offset);
+// The fenced block holding `offset`, by the same test.
+std::optional<Code> fenced_block(const std::vector<Code>& code, std::size_t offset);
 // The font with its family replaced by the code face.
 gui::Font code_font(gui::Font font);
 

@@ -91,26 +91,42 @@ void apply(TextInput& input, Motion motion, const std::vector<Row>* rows) {
   }
 }
 
-void backspace(TextInput& input) {
+Deletion backspace(TextInput& input) {
   if (input.selection().empty() && !input.marked_range()) {
     if (auto chip = input.chip_ending_at(input.cursor())) {
       input.select(chip->start, input.cursor());
-      return;
+      return Deletion::SelectedChip;
     }
     input.select(previous(input), input.cursor());
   }
   input.replace_text_in_range(std::nullopt, "");
+  return Deletion::Deleted;
 }
 
-void delete_forward(TextInput& input) {
+Deletion delete_forward(TextInput& input) {
   if (input.selection().empty() && !input.marked_range()) {
     if (auto chip = input.chip_starting_at(input.cursor())) {
       input.select(input.cursor(), chip->end);
-      return;
+      return Deletion::SelectedChip;
     }
     input.select(next(input), input.cursor());
   }
   input.replace_text_in_range(std::nullopt, "");
+  return Deletion::Deleted;
+}
+
+WheelOutcome scroll_rows(TextInput& input, const gui::ScrollDelta& delta) {
+  if (input.row_count <= input.visible_rows || input.row_height <= 0) return WheelOutcome::Ignored;
+  input.scroll_remainder += delta.pixels(input.row_height).y;
+  const auto rows = static_cast<long long>(input.scroll_remainder / input.row_height);   // toward zero
+  if (rows == 0) return WheelOutcome::Taken;
+  input.scroll_remainder -= static_cast<float>(rows) * input.row_height;
+  // A positive delta pulls the content down, toward the first row.
+  const auto last = static_cast<long long>(input.row_count - input.visible_rows);
+  const auto first = std::clamp(static_cast<long long>(input.first_row) - rows, 0LL, last);
+  if (static_cast<std::size_t>(first) == input.first_row) return WheelOutcome::Taken;
+  input.first_row = static_cast<std::size_t>(first);
+  return WheelOutcome::Moved;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 namespace tovrin_desktop::text_input {
 
-// A soft-wrapped row of an auto-growing input, as its last paint laid it out.
+// A visual row of an auto-growing input: [start, end) never holds the line feed ending its line.
 struct Row {
   std::size_t start = 0;
   std::size_t end = 0;
@@ -34,8 +34,15 @@ std::size_t row_end(const TextInput& input, const std::vector<Row>* rows);
 
 // `rows`: the visual rows when the input auto-grows and they are current, else null.
 void apply(TextInput& input, Motion motion, const std::vector<Row>* rows = nullptr);
-void backspace(TextInput& input);
-void delete_forward(TextInput& input);
+// What a deletion did: with a chip beside the cursor the first press only selects the chip.
+enum class Deletion : unsigned char { Deleted, SelectedChip };
+Deletion backspace(TextInput& input);
+Deletion delete_forward(TextInput& input);
+
+// What a wheel turn did to a multi-row field. `Ignored` when all its rows fit (the views around
+// it may scroll); otherwise the wheel is taken, and `Moved` when `first_row` changed.
+enum class WheelOutcome : unsigned char { Ignored, Taken, Moved };
+WheelOutcome scroll_rows(TextInput& input, const gui::ScrollDelta& delta);
 
 // What the input's own key handler did with a key.
 enum class KeyOutcome : unsigned char { NotHandled, Consumed, Submitted, SubmittedSecondary };

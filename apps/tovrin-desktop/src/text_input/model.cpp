@@ -136,6 +136,8 @@ void TextInput::set_value(std::string_view text) {
   anchor_ = cursor_ = content_.size();
   marked_.reset();
   chips_.clear();
+  scroll_cache.reset();
+  ++values_set_;
 }
 
 void TextInput::set_value_with_chips(std::string_view text, const std::vector<Range>& ranges) {

@@ -4,7 +4,10 @@
 // chips, with the edits that keep them consistent. Every position is a byte offset on a character
 // boundary; the UTF-16 offsets of the input method are converted at the edge.
 
+#include "text_input/highlight.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,14 @@ std::size_t previous_word_start(std::string_view text, std::size_t offset);
 std::size_t next_word_end(std::string_view text, std::size_t offset);
 // Each character replaced by a mask of the same UTF-8 length; line feeds stay.
 std::string mask(std::string_view text);
+
+// The text, cursor and row count of the last paint that scrolled to follow the cursor.
+struct ScrollCache {
+  std::string text;
+  std::size_t cursor = 0;
+  std::size_t rows = 0;
+  bool operator==(const ScrollCache&) const = default;
+};
 
 class TextInput {
  public:
@@ -108,7 +119,18 @@ class TextInput {
   bool filled = false;
   unsigned variant = 0;
   bool just_composed = false;
+  std::optional<CodeHighlight> highlight = std::nullopt;  // the editor's syntax colours
   void set_rows(std::size_t n) { rows = n < 2 ? 2 : n; }
+
+  // Scrolling of a multi-row field: paint sets these, the wheel moves `first_row`.
+  std::size_t first_row = 0;
+  std::size_t row_count = 0;
+  std::size_t visible_rows = 0;
+  float row_height = 0;
+  float scroll_remainder = 0;   // wheel movement not yet turned into whole rows
+  std::optional<ScrollCache> scroll_cache = std::nullopt;
+  // Counts set_value calls, so that what a paint laid out for an earlier value is not used.
+  std::uint64_t values_set() const { return values_set_; }
 
  private:
   Range grow_over_chips(Range range) const;
@@ -120,6 +142,7 @@ class TextInput {
   std::size_t cursor_ = 0;
   std::optional<Range> marked_ = std::nullopt;
   std::vector<Range> chips_;
+  std::uint64_t values_set_ = 0;
 };
 
 }  // namespace tovrin_desktop::text_input

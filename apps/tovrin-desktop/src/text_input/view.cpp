@@ -4,12 +4,12 @@
 #include "text_input/accessible.h"
 #include "text_input/actions.h"
 #include "text_input/code.h"
+#include "text_input/input_line.h"
 #include "theme.h"
 #include "ui/focus_scroll.h"
 #include "ui/style.h"
 
 #include "tovrin-gui/div.h"
-#include "tovrin-gui/image.h"
 #include "tovrin-gui/platform_services.h"
 
 #include <algorithm>
@@ -70,48 +70,66 @@ void TextInputView::replace_and_mark_text_in_range(std::optional<gui::Range16> r
   cx.notify();
 }
 
+gui::Bounds LaidOutLine::range_bounds(std::size_t a, std::size_t b) const {
+  const std::size_t lo = std::clamp(a, start, end()), hi = std::clamp(b, start, end());
+  const float xa = x + shaped.x_for_index(lo - start), xb = x + shaped.x_for_index(hi - start);
+  return {{std::min(xa, xb), y}, {std::abs(xb - xa), height}};
+}
+
+std::vector<gui::Bounds> selection_bounds(const std::vector<LaidOutLine>& lines, Range range) {
+  std::vector<gui::Bounds> out;
+  for (const LaidOutLine& line : lines) {
+    if (line.start <= range.end && line.end() >= range.start) out.push_back(line.range_bounds(range.start, range.end));
+  }
+  return out;
+}
+
+const std::vector<LaidOutLine>& TextInputView::lines() const {
+  static const std::vector<LaidOutLine> none;
+  return lines_value_ == model_.values_set() ? lines_ : none;
+}
+
+void TextInputView::set_lines(std::vector<LaidOutLine> lines) {
+  lines_ = std::move(lines);
+  lines_value_ = model_.values_set();
+}
+
 std::optional<gui::Bounds> TextInputView::bounds_for_range(gui::Range16 range, gui::Window&, Cx&) {
   const Range bytes = model_.byte_range(range.start, range.end);
-  for (const LaidOutLine& line : lines_) {
-    if (line.start <= bytes.start && bytes.start <= line.start + line.length) {
-      const float x0 = line.shaped.x_for_index(bytes.start - line.start);
-      const float x1 = line.shaped.x_for_index(std::min(bytes.end, line.start + line.length) - line.start);
-      return gui::Bounds{{line.origin.x + x0, line.origin.y}, {std::max(x1 - x0, 1.0f), line.height}};
+  // A soft-wrapped row's end belongs to the next row.
+  for (const LaidOutLine& line : lines()) {
+    if (line.start <= bytes.start && (bytes.start < line.end() || (bytes.start == line.end() && !line.soft_wrap))) {
+      return line.range_bounds(bytes.start, bytes.end);
     }
   }
   return std::nullopt;
 }
 
 std::optional<std::size_t> TextInputView::character_index_for_point(gui::Point point, gui::Window&, Cx&) {
-  for (const LaidOutLine& line : lines_) {
-    if (point.y >= line.origin.y && point.y < line.origin.y + line.height && point.x >= line.origin.x &&
-        point.x < line.origin.x + line.width) {
-      return model_.utf16_offset(line.start + line.shaped.closest_index_for_x(point.x - line.origin.x));
+  for (const LaidOutLine& line : lines()) {
+    if (point.y >= line.y && point.y < line.y + line.height && point.x >= line.x && point.x < line.x + line.width) {
+      return model_.utf16_offset(line.start + line.shaped.closest_index_for_x(point.x - line.x));
     }
   }
   return std::nullopt;
 }
 
 std::size_t TextInputView::index_at(gui::Point point) const {
-  if (lines_.empty()) return model_.content().size();
-  if (point.y < lines_.front().origin.y) return lines_.front().start;
-  for (const LaidOutLine& line : lines_) {
-    if (point.y >= line.origin.y && point.y < line.origin.y + line.height) {
-      return model_.snap_to_end(line.start + line.shaped.closest_index_for_x(point.x - line.origin.x));
+  for (const LaidOutLine& line : lines()) {
+    if (point.y >= line.y && point.y < line.y + line.height) {
+      return line.start + line.shaped.closest_index_for_x(point.x - line.x);
     }
   }
   return model_.content().size();
 }
 
 std::optional<Range> TextInputView::chip_at(gui::Point point) const {
-  for (const LaidOutLine& line : lines_) {
-    if (point.y < line.origin.y || point.y >= line.origin.y + line.height) continue;
-    const std::size_t line_end = line.start + line.length;
+  for (const LaidOutLine& line : lines()) {
+    if (point.y < line.y || point.y >= line.y + line.height) continue;
     for (const Range& chip : model_.chip_ranges()) {
-      if (chip.start >= line_end || chip.end <= line.start) continue;
-      const float x0 = line.origin.x + line.shaped.x_for_index(std::max(chip.start, line.start) - line.start);
-      const float x1 = line.origin.x + line.shaped.x_for_index(std::min(chip.end, line_end) - line.start);
-      if (point.x >= x0 && point.x < x1) return chip;
+      if (chip.start >= line.end() || chip.end <= line.start) continue;
+      const gui::Bounds bounds = line.range_bounds(chip.start, chip.end);
+      if (point.x >= bounds.left() && point.x < bounds.right()) return chip;
     }
     return std::nullopt;
   }
@@ -120,10 +138,15 @@ std::optional<Range> TextInputView::chip_at(gui::Point point) const {
 
 const std::vector<Row>& TextInputView::rows(gui::TextSystem& text_system, const gui::Font& font, float width,
                                             float text_size) {
+  return *shared_rows(text_system, font, width, text_size);
+}
+
+std::shared_ptr<const std::vector<Row>> TextInputView::shared_rows(gui::TextSystem& text_system, const gui::Font& font,
+                                                                   float width, float text_size) {
   const std::string& text = model_.content();
   if (wrapped_ && wrapped_->width == width && wrapped_->text_size == text_size && wrapped_->font == font &&
       wrapped_->text == text) {
-    return *wrapped_->wrapped_rows;
+    return wrapped_->wrapped_rows;
   }
   const std::vector<Code> code = find_code(text);
   const gui::Font block_font = code_font(font);
@@ -145,7 +168,11 @@ const std::vector<Row>& TextInputView::rows(gui::TextSystem& text_system, const 
     start = end + 1;
   }
   wrapped_ = Wrapped{std::move(rows), text, font, text_size, width};
-  return *wrapped_->wrapped_rows;
+  return wrapped_->wrapped_rows;
+}
+
+std::vector<std::vector<SyntaxSpan>> TextInputView::syntax_spans(bool, std::size_t, std::size_t count) {
+  return std::vector<std::vector<SyntaxSpan>>(count);
 }
 
 void TextInputView::copy(gui::App& app) const {
@@ -168,21 +195,57 @@ void TextInputView::paste(Cx& cx) {
   cx.notify();
 }
 
+VariantLook variant_look(unsigned variant, bool filled) {
+  switch (variant) {
+    case 1: return {0.75f, 0.3125f, 0.5625f, 0.5f};
+    case 2: return {0.8125f, 0.375f, 0.75f, 0.0f};
+    case 3: return {0.8125f, 0.0f, 0.0f, 0.0f};
+    default: return {0.875f, filled ? 0.6875f : 0.4375f, 0.6875f, 0.5f};
+  }
+}
+
+bool has_frame(const TextInput& input) { return !input.auto_grow && input.variant != 3; }
+
 namespace {
+
+// Moving the cursor or the selection tells assistive clients, then redraws.
+void moved(TextInputView& v, gui::Window& w, Cx& cx) {
+  w.notify_a11y_selection_changed(v.focus_handle());
+  cx.notify();
+}
 
 template <class A>
 void on_motion(gui::Div& element, Cx& cx, Motion motion) {
-  element.on_action<A>(cx.listener([motion](TextInputView& v, const A&, gui::Window&, Cx& c) {
+  element.on_action<A>(cx.listener([motion](TextInputView& v, const A&, gui::Window& w, Cx& c) {
     apply(v.model(), motion, v.current_rows());
+    moved(v, w, c);
+  }));
+}
+
+template <class A>
+void on_deletion(gui::Div& element, Cx& cx, Deletion (*remove)(TextInput&)) {
+  element.on_action<A>(cx.listener([remove](TextInputView& v, const A&, gui::Window& w, Cx& c) {
+    if (remove(v.model()) == Deletion::SelectedChip) w.notify_a11y_selection_changed(v.focus_handle());
     c.notify();
   }));
 }
 
-struct Paint {
-  std::vector<LaidOutLine> lines;
-};
-
 }  // namespace
+
+void TextInputView::click(const gui::MouseDownEvent& e, gui::Window& w, Cx& cx) {
+  focus_.focus(w);
+  if (!e.modifiers.shift) {
+    if (const auto chip = chip_at(e.position)) {
+      model_.select(chip->end, chip->end);
+      moved(*this, w, cx);
+      cx.emit(ChipClicked{model_.content().substr(chip->start, chip->length())});
+      return;
+    }
+  }
+  const std::size_t at = model_.snap(index_at(e.position));
+  model_.select(e.modifiers.shift ? model_.anchor() : at, at);
+  moved(*this, w, cx);
+}
 
 gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
   const theme::Palette palette = theme::Palette::current(cx);
@@ -194,26 +257,49 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       });
     });
   }
-  const bool empty = model_.content().empty();
-  const float rows = static_cast<float>(std::max<std::size_t>(model_.rows, 1));
+  const VariantLook look = variant_look(model_.variant, model_.filled);
+  const bool framed = has_frame(model_);
+  const bool focused = focus_.is_focused(window);
   gui::Div element = gui::div();
-  element.id(gui::ElementId::entity(cx.entity_id()).with_suffix("-input"))
-      .key_context(key_context)
-      .track_focus(focus_)
-      .relative_()
-      .flex_col()
-      .w_full()
-      .min_h(gui::rem(1.5f * rows + 0.75f))
-      .px(gui::rem(0.75f))
-      .py(gui::rem(0.375f))
-      .rounded(gui::rem(0.5f))
-      .border_1()
-      .border_color(palette.border)
-      .bg(model_.filled ? palette.sunken : palette.surface)
-      .text_size(gui::rem(0.875f))
-      .text_color(palette.text)
-      .cursor(gui::Cursor::IBeam);
+  element.id("text-input").key_context(key_context).track_focus(focus_).cursor(gui::Cursor::IBeam).w_full();
   describe_input(element, model_, window, cx);
+  if (model_.variant == 3) {
+    element.flex_grow(1).flex_shrink(1).flex_basis(gui::px(0)).min_h(gui::px(0)).h_full()
+        .font_family(code_font({}).family).bg(palette.surface);
+  }
+  if (framed) {
+    const gui::Rgba border = focused ? palette.focus_ring : model_.filled ? palette.sunken : palette.border;
+    element.py(gui::rem(look.padding_y_rem)).px(gui::rem(look.padding_x_rem)).rounded(gui::rem(look.radius_rem))
+        .border_1().border_color(border).bg(model_.filled ? palette.sunken : palette.surface);
+    if (focused) element.shadow(ui::inner_border(palette.focus_ring, 2));
+  }
+  element.text_size(gui::rem(look.text_size_rem)).line_height(gui::rem(1.25f)).text_color(palette.text);
+  describe_input(element, model_, window, cx);
+
+  element
+      .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w,
+                                                            Cx& c) { v.click(e, w, c); }))
+      .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
+        const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
+                                in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
+        const std::size_t anchor = v.model_.anchor(), cursor = v.model_.cursor();
+        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);
+        if (outcome == KeyOutcome::NotHandled) return;
+        w.stop_propagation();
+        if (v.model_.anchor() != anchor || v.model_.cursor() != cursor) w.notify_a11y_selection_changed(v.focus_);
+        c.notify();
+        if (outcome != KeyOutcome::Consumed) c.emit(Submitted{outcome == KeyOutcome::SubmittedSecondary});
+      }));
+  if (model_.rows >= 2) {
+    element.on_scroll_wheel(cx.listener([](TextInputView& v, const gui::ScrollWheelEvent& e, gui::Window& w, Cx& c) {
+      const WheelOutcome outcome = scroll_rows(v.model_, e.delta);
+      if (outcome == WheelOutcome::Ignored) return;
+      w.stop_propagation();
+      if (outcome == WheelOutcome::Moved) c.notify();
+    }));
+  }
+  on_deletion<Backspace>(element, cx, backspace);
+  on_deletion<Delete>(element, cx, delete_forward);
   on_motion<Left>(element, cx, Motion::Left);
   on_motion<Right>(element, cx, Motion::Right);
   on_motion<SelectLeft>(element, cx, Motion::SelectLeft);
@@ -231,123 +317,19 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
   on_motion<SelectTop>(element, cx, Motion::SelectTop);
   on_motion<SelectBottom>(element, cx, Motion::SelectBottom);
   on_motion<SelectAll>(element, cx, Motion::SelectAll);
-  element
-      .on_action<Backspace>(cx.listener([](TextInputView& v, const Backspace&, gui::Window&, Cx& c) {
-        backspace(v.model_);
-        c.notify();
-      }))
-      .on_action<Delete>(cx.listener([](TextInputView& v, const Delete&, gui::Window&, Cx& c) {
-        delete_forward(v.model_);
-        c.notify();
-      }))
-      .on_action<Copy>(cx.listener([](TextInputView& v, const Copy&, gui::Window&, Cx& c) { v.copy(c); }))
+  element.on_action<Copy>(cx.listener([](TextInputView& v, const Copy&, gui::Window&, Cx& c) { v.copy(c); }))
       .on_action<Cut>(cx.listener([](TextInputView& v, const Cut&, gui::Window&, Cx& c) { v.cut(c); }))
-      .on_action<Paste>(cx.listener([](TextInputView& v, const Paste&, gui::Window&, Cx& c) { v.paste(c); }))
-      .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
-        const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
-                                in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
-        const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);
-        if (outcome == KeyOutcome::NotHandled) return;
-        w.stop_propagation();
-        c.notify();
-        if (outcome != KeyOutcome::Consumed) c.emit(Submitted{outcome == KeyOutcome::SubmittedSecondary});
-      }))
-      .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w, Cx& c) {
-        v.focus_.focus(w);
-        if (!e.modifiers.shift) {
-          if (const auto chip = v.chip_at(e.position)) {
-            v.model_.select(chip->end, chip->end);
-            c.notify();
-            c.emit(ChipClicked{v.model_.content().substr(chip->start, chip->length())});
-            return;
-          }
-        }
-        const std::size_t at = v.model_.snap(v.index_at(e.position));
-        v.model_.select(e.modifiers.shift ? v.model_.anchor() : at, at);
-        c.notify();
-      }));
+      .on_action<Paste>(cx.listener([](TextInputView& v, const Paste&, gui::Window&, Cx& c) { v.paste(c); }));
 
-  // The shown text: masked for a password field; the placeholder while empty.
-  const std::string shown = model_.masked ? mask(model_.content()) : model_.content();
-  const std::string placeholder(localization::tr(cx, model_.label()));
-  const Range selection = model_.selection();
-  const auto marked = model_.marked_range();
-  const std::size_t cursor = model_.cursor();
-  const bool focused = focus_.is_focused(window);
-  auto self = cx.entity();
-  // Code is looked for only where it is drawn as code: auto-growing, unmasked inputs.
-  const std::vector<Code> code = model_.auto_grow && !model_.masked ? find_code(model_.content()) : std::vector<Code>{};
-  const std::vector<Range> chips = model_.chip_ranges();
-  const std::optional<Range> selected_chip =
-      std::find(chips.begin(), chips.end(), selection) != chips.end() ? std::optional(selection) : std::nullopt;
-  const float line_count = static_cast<float>(std::max<std::size_t>(1, std::count(shown.begin(), shown.end(), '\n') + 1));
-  element.child(
-      gui::canvas(
-          [](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-          [shown, placeholder, empty, show_placeholder = model_.show_placeholder, selection, marked, cursor, focused, palette,
-           self, code, chips, selected_chip, wraps = model_.auto_grow.has_value()](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
-            const gui::TextStyle& style = w.text_style();
-            const gui::Font font{style.font_family, style.font_weight, style.italic};
-            const float line_height = style.line_height_px(w.rem_size());
-            std::vector<LaidOutLine> lines;
-            if (empty && show_placeholder) {
-              auto line = app.text_system().shape_line(placeholder, font, style.font_size);
-              w.paint_shaped_line(line, bounds.origin, line_height, palette.text_subtle);
-            }
-            // An auto-growing input shows visual rows; other inputs their lines.
-            std::vector<Row> items;
-            if (wraps) {
-              self.update(app, [&](TextInputView& v, Cx&) {
-                items = v.rows(app.text_system(), font, bounds.size.width, style.font_size);
-              });
-            } else {
-              for (std::size_t s = 0;;) {
-                const std::size_t e = std::min(shown.find('\n', s), shown.size());
-                items.push_back({s, e, false});
-                if (e >= shown.size()) break;
-                s = e + 1;
-              }
-            }
-            float y = bounds.origin.y;
-            for (const Row& item : items) {
-              const std::size_t start = item.start, end = item.end;
-              const std::string_view text = std::string_view(shown).substr(start, end - start);
-              const bool in_block = in_fenced_block(code, start);
-              const gui::Font line_font = in_block ? code_font(font) : font;
-              const auto runs = styled_runs(start, end, line_font,
-                                            {palette.text, palette.accent_text, palette.on_brand, palette.brand_text}, marked,
-                                            chips, selected_chip, code, {});
-              gui::ShapedLine shaped = app.text_system().shape_line(text, line_font, style.font_size, runs);
-              const float indent = in_block ? 8 : 0;
-              const auto x_of = [&](std::size_t byte) {
-                return bounds.origin.x + indent + shaped.x_for_index(std::clamp(byte, start, end) - start);
-              };
-              if (in_block) {
-                w.paint_quad(gui::Quad{{{bounds.origin.x, y}, {bounds.size.width, line_height}}, {}, palette.control, {}, {}});
-              }
-              for (const Code& span : code) {
-                if (span.block || span.end <= start || span.start >= end) continue;
-                const float x0 = x_of(span.start), x1 = x_of(span.end);
-                w.paint_quad(gui::Quad{{{x0, y + 1}, {x1 - x0, line_height - 2}}, gui::Corners<float>::all(4), palette.control, {}, {}});
-              }
-              if (selection.start < selection.end && selection.start <= end && selection.end >= start) {
-                const float x0 = x_of(selection.start), x1 = x_of(selection.end);
-                w.paint_quad(gui::Quad{{{x0, y}, {std::max(x1 - x0, 2.0f), line_height}}, {}, palette.selection, {}, {}});
-              }
-              if (!(empty && show_placeholder)) w.paint_shaped_line(shaped, {bounds.origin.x + indent, y}, line_height, palette.text);
-              if (focused && cursor >= start && (cursor < end || (cursor == end && !item.soft_wrap))) {
-                w.paint_quad(gui::Quad{{{x_of(cursor), y}, {1.5f, line_height}}, {}, palette.accent, {}, {}});
-              }
-              lines.push_back({start, end - start, {bounds.origin.x + indent, y}, std::max(bounds.size.width, shaped.width()), line_height, shaped});
-              y += line_height;
-            }
-            self.update(app, [&](TextInputView& v, Cx&) { v.set_lines(std::move(lines)); });
-            w.handle_input(self.read(app).focus_handle(), std::make_unique<gui::EntityInputHandler<TextInputView>>(self, w),
-                           bounds);
-          })
-          .w_full()
-          .h(gui::rem(1.25f * line_count)));
-  element.child(ui::FocusProbe{}).child(ui::focus_ring_child(focus_, window, palette));
+  element.child(ui::FocusProbe{});
+  if (model_.show_placeholder && model_.content().empty()) {
+    gui::Div placeholder = gui::div();
+    placeholder.absolute().inset(gui::px(0)).truncate().text_color(palette.text_faint)
+        .child(std::string(localization::tr(cx, model_.label())));
+    if (!model_.auto_grow) placeholder.py(gui::rem(look.padding_y_rem)).px(gui::rem(look.padding_x_rem));
+    element.relative_().child(std::move(placeholder));
+  }
+  element.child(InputLine(cx.entity()));
   return element.into_any();
 }
 

@@ -5,6 +5,7 @@
 // clipboard. One entity per edited value, kept by the view that owns the field.
 
 #include "text_input/chips.h"
+#include "text_input/code.h"
 #include "text_input/editing.h"
 #include "text_input/model.h"
 
@@ -26,15 +27,28 @@ struct Submitted {
   bool secondary = false;
 };
 
-// One painted line: its first byte, where it was drawn, and its shape for hit-testing.
+// One row as the last paint laid it out: what hit-testing and the input method measure against.
 struct LaidOutLine {
-  std::size_t start = 0;
-  std::size_t length = 0;
-  gui::Point origin;
-  float width = 0;
+  struct Block {
+    bool first = false;   // the row starts its fenced block
+    bool last = false;    // the block ends on this row
+  };
+  gui::ShapedLine shaped;      // the row's shown text (masked for a password field)
+  std::size_t start = 0;       // the row's first byte in the text
+  float x = 0, y = 0;          // origin of the text: indent and sideways shift included
+  float width = 0;             // from x to the text area's right edge
   float height = 0;
-  gui::ShapedLine shaped;
+  std::optional<Block> block = std::nullopt;
+  bool soft_wrap = false;
+
+  std::size_t length() const { return shaped ? shaped.text().size() : 0; }
+  std::size_t end() const { return start + length(); }
+  // The rectangle of [a, b) on this row; both ends are clamped to the row.
+  gui::Bounds range_bounds(std::size_t a, std::size_t b) const;
 };
+
+// One rectangle per laid-out line that [a, b) touches, in order.
+std::vector<gui::Bounds> selection_bounds(const std::vector<LaidOutLine>& lines, Range range);
 
 // One wrapping of the text, kept until the width, size, font or text change.
 struct Wrapped {
@@ -45,6 +59,17 @@ struct Wrapped {
   float width = 0;
 };
 
+// The look of a size variant; the frame applies only to a framed field.
+struct VariantLook {
+  float text_size_rem = 0;
+  float padding_y_rem = 0;
+  float padding_x_rem = 0;
+  float radius_rem = 0;
+};
+VariantLook variant_look(unsigned variant, bool filled);
+// Whether the input draws its own padding, border and background.
+bool has_frame(const TextInput& input);
+
 class TextInputView {
  public:
   TextInputView(std::string label, std::string_view text, gui::FocusHandle focus);
@@ -52,9 +77,9 @@ class TextInputView {
   TextInput& model() { return model_; }
   const TextInput& model() const { return model_; }
   const gui::FocusHandle& focus_handle() const { return focus_; }
-  // The lines as the last paint laid them out.
-  const std::vector<LaidOutLine>& lines() const { return lines_; }
-  void set_lines(std::vector<LaidOutLine> lines) { lines_ = std::move(lines); }
+  // The lines as the last paint laid them out (none once the value was set anew).
+  const std::vector<LaidOutLine>& lines() const;
+  void set_lines(std::vector<LaidOutLine> lines);
 
   gui::AnyElement render(gui::Window& window, gui::Context<TextInputView>& cx);
 
@@ -78,16 +103,27 @@ class TextInputView {
 
   // The visual rows of the text wrapped to `width` (never empty), from the cache when it still fits.
   const std::vector<Row>& rows(gui::TextSystem& text_system, const gui::Font& font, float width, float text_size);
+  std::shared_ptr<const std::vector<Row>> shared_rows(gui::TextSystem& text_system, const gui::Font& font, float width,
+                                                      float text_size);
+
+  // The syntax colours of the editor's rows [first, first + count), one list per row, relative to
+  // the row's start. Empty lists until a highlighter is attached.
+  std::vector<std::vector<SyntaxSpan>> syntax_spans(bool dark, std::size_t first, std::size_t count);
 
   // The rows of the last wrapping while they still describe the text; null otherwise.
   const std::vector<Row>* current_rows() const {
     return model_.auto_grow && wrapped_ && wrapped_->text == model_.content() ? wrapped_->wrapped_rows.get() : nullptr;
   }
 
-  // The offset under a point of the last paint; the length of the text when nothing is there.
+  // The offset under a point of the last paint (not snapped); the length of the text when no line
+  // is there.
   std::size_t index_at(gui::Point point) const;
   // The chip drawn under a point by the last paint.
   std::optional<Range> chip_at(gui::Point point) const;
+
+  // A left press: focus, then a chip (the cursor goes after it and the owner hears of it) or a
+  // cursor position; with Shift the selection extends.
+  void click(const gui::MouseDownEvent& event, gui::Window& window, gui::Context<TextInputView>& cx);
 
  private:
   void composed(gui::Context<TextInputView>& cx);
@@ -95,6 +131,7 @@ class TextInputView {
   TextInput model_;
   gui::FocusHandle focus_;
   std::vector<LaidOutLine> lines_;
+  std::uint64_t lines_value_ = 0;   // the model's values_set() the lines were laid out for
   std::optional<Wrapped> wrapped_;
   bool blur_observed_ = false;
   gui::Subscription blur_;

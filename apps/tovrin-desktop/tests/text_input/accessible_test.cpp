@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tovrin_desktop::text_input {
@@ -79,6 +80,7 @@ TEST(AccessibleText, TextBecomesRunsWithTheSelectionMapped) {
   const std::string long_line = repeated("x", 300);
   // "a" and 130 combining acute accents: one cluster of 261 bytes, read as its scalar values.
   const std::string heavy = "a" + repeated("\xCC\x81", 130);
+  const std::string just_short = "a" + repeated("\xCC\x81", 127);   // 255 bytes: still one character
   struct Case {
     const char* name;
     std::string text;
@@ -114,6 +116,7 @@ TEST(AccessibleText, TextBecomesRunsWithTheSelectionMapped) {
          }(),
          {0}}},
        {{0, 0}}, {{0, 131}}},
+      {"a cluster of 255 bytes is one character", just_short, 0, 255, {{just_short, {255}, {0}}}, {{0, 0}}, {{0, 1}}},
       {"the selection is not ordered", "ab\ncd", 4, 1, {{"ab\n", {1, 1, 1}, {0}}, {"cd", {1, 1}, {0}}}, {{1, 1}}, {{0, 1}}},
       {"an offset inside a character maps to it", "가나", 1, 4, {{"가나", {3, 3}, {0}}}, {{0, 0}}, {{0, 1}}},
       {"an offset past the end leaves the selection unset", "ab", 0, 9, {{"ab", {1, 1}, {0}}}, std::nullopt,
@@ -272,6 +275,25 @@ TEST(AccessibleTextInput, NameAndPlaceholderAreTheTranslatedLabel) {
   EXPECT_EQ(without.node().properties.placeholder, std::nullopt);   // no placeholder asked for
 }
 
+// What a connected reader is told of the text: (event, UTF-16 position, inserted text).
+using Told = std::tuple<QAccessible::Event, int, std::string>;
+
+void listen(InputWindow& w, std::vector<Told>& told) {
+  w.kit.app().listen_to_accessibility_events([&told](QAccessibleEvent& event) {
+    if (event.type() == QAccessible::TextUpdated) {
+      auto& update = static_cast<QAccessibleTextUpdateEvent&>(event);
+      told.emplace_back(event.type(), update.changePosition(), update.textInserted().toStdString());
+    } else if (event.type() == QAccessible::TextCaretMoved) {
+      told.emplace_back(event.type(), static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition(), "");
+    } else if (event.type() == QAccessible::TextSelectionChanged) {
+      // A selection event without positions tells a reader nothing it can use: -1.
+      auto* selection = dynamic_cast<QAccessibleTextSelectionEvent*>(&event);
+      told.emplace_back(event.type(), selection ? selection->cursorPosition() : -1,
+                        selection ? std::to_string(selection->selectionStart()) + "-" + std::to_string(selection->selectionEnd()) : "");
+    }
+  });
+}
+
 TEST(AccessibleTextInput, AMaskedInputExposesNoText) {
   Options password;
   password.text = "비밀 pass";
@@ -279,7 +301,12 @@ TEST(AccessibleTextInput, AMaskedInputExposesNoText) {
   InputWindow w(password);
   EXPECT_TRUE(w.node().children.empty());
   EXPECT_EQ(w.node().properties.text_selection, std::nullopt);
+  std::vector<Told> told;
+  listen(w, told);
   w.window->type("x");
+  w.window->press("left");
+  w.kit.app().listen_to_accessibility_events({});
+  EXPECT_TRUE(told.empty());   // neither the typed character nor where the caret went
   EXPECT_TRUE(w.node().children.empty());
   QAccessibleInterface* qt = w.qt_input();
   ASSERT_NE(qt, nullptr);
@@ -324,6 +351,29 @@ TEST(AccessibleTextInput, TheCaretFollowsTypingAndMovement) {
   text->selection(0, &start, &end);
   EXPECT_EQ(start, 2);
   EXPECT_EQ(end, 4);
+}
+
+TEST(AccessibleTextInput, AReaderHearsWhatIsTypedAndWhereTheCaretGoes) {
+  Options field;
+  field.text = "가";
+  InputWindow w(field);
+  std::vector<Told> told;
+  listen(w, told);
+  w.window->type("😀");
+  w.window->press("left");
+  w.window->press("backspace");
+  w.window->press("shift-right");
+  w.kit.app().listen_to_accessibility_events({});
+  // One event for each move, with its position.
+  const std::vector<Told> expected = {
+      {QAccessible::TextUpdated, 1, "😀"},
+      {QAccessible::TextCaretMoved, 3, ""},   // after 가 and the emoji's two UTF-16 units
+      {QAccessible::TextCaretMoved, 1, ""},
+      {QAccessible::TextUpdated, 0, ""},      // 가 deleted
+      {QAccessible::TextCaretMoved, 0, ""},
+      {QAccessible::TextSelectionChanged, 2, "0-2"},
+  };
+  EXPECT_EQ(told, expected);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ TEST(Code, RunsCoverTheRowWithChipCodeAndMarkedStyles) {
   runs = styled_runs(0, 10, font, colors, std::nullopt, chips, Range{0, 3}, code, {});
   EXPECT_EQ(runs[0].color, colors.selected_chip);
   EXPECT_EQ(styled_runs(5, 5, font, colors, std::nullopt, {}, std::nullopt, {}, {}).size(), 1u);
-  EXPECT_EQ(code_font(font).family.view(), "Menlo, DejaVu Sans Mono, monospace");
+  EXPECT_EQ(code_font(font).family.view(), "Menlo");
+  // The code face is monospaced here too.
+  EXPECT_EQ(gui::TextSystem().advance(code_font(font), 14, U'i'), gui::TextSystem().advance(code_font(font), 14, U'W'));
 }
 
 TEST(Code, EnterInsideAnOpenFenceInsertsALineFeed) {

@@ -181,19 +181,56 @@ TEST(Editing, ChipsMoveAndDeleteAsUnits) {
   EXPECT_EQ(input.selection(), (Range{0, 4}));
 
   input.select(4, 4);
-  backspace(input);
+  EXPECT_EQ(backspace(input), Deletion::SelectedChip);
   EXPECT_EQ(input.selection(), (Range{0, 4}));   // selected first
   EXPECT_EQ(input.content(), "[ab] x");
-  backspace(input);
+  EXPECT_EQ(backspace(input), Deletion::Deleted);
   EXPECT_EQ(input.content(), " x");
   EXPECT_TRUE(input.chip_ranges().empty());
 
   input.set_value_with_chips("[ab] x", {{0, 4}});
   input.select(0, 0);
-  delete_forward(input);
+  EXPECT_EQ(delete_forward(input), Deletion::SelectedChip);
   EXPECT_EQ(input.selection(), (Range{0, 4}));
-  delete_forward(input);
+  EXPECT_EQ(delete_forward(input), Deletion::Deleted);
   EXPECT_EQ(input.content(), " x");
+}
+
+TEST(Editing, TheWheelMovesTheFirstRowByWholeRows) {
+  struct Case {
+    const char* name;
+    std::size_t rows, visible, first;
+    float remainder;
+    gui::ScrollDelta delta;
+    WheelOutcome outcome;
+    std::size_t new_first;
+    float new_remainder;
+  };
+  using Unit = gui::ScrollDelta::Unit;
+  const Case cases[] = {
+      {"all rows fit", 3, 3, 0, 0, {Unit::Pixels, {0, -40}}, WheelOutcome::Ignored, 0, 0},
+      {"less than a row is kept", 10, 4, 2, 0, {Unit::Pixels, {0, 15}}, WheelOutcome::Taken, 2, 15},
+      {"and adds up", 10, 4, 2, 15, {Unit::Pixels, {0, 15}}, WheelOutcome::Moved, 1, 10},
+      {"down the text", 10, 4, 2, 0, {Unit::Pixels, {0, -45}}, WheelOutcome::Moved, 4, -5},
+      {"lines are rows", 10, 4, 2, 0, {Unit::Lines, {0, -1}}, WheelOutcome::Moved, 3, 0},
+      {"stops at the last row", 10, 4, 5, 0, {Unit::Pixels, {0, -200}}, WheelOutcome::Moved, 6, 0},
+      {"taken at the top", 10, 4, 0, 0, {Unit::Pixels, {0, 40}}, WheelOutcome::Taken, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInput input;
+    input.row_count = c.rows;
+    input.visible_rows = c.visible;
+    input.first_row = c.first;
+    input.row_height = 20;
+    input.scroll_remainder = c.remainder;
+    EXPECT_EQ(scroll_rows(input, c.delta), c.outcome);
+    EXPECT_EQ(input.first_row, c.new_first);
+    EXPECT_FLOAT_EQ(input.scroll_remainder, c.new_remainder);
+  }
+  TextInput unpainted;   // no row height yet
+  unpainted.row_count = 5;
+  EXPECT_EQ(scroll_rows(unpainted, {gui::ScrollDelta::Unit::Pixels, {0, 40}}), WheelOutcome::Ignored);
 }
 
 TEST(Editing, DeletionRemovesOneClusterOrTheMarkedText) {

@@ -877,7 +877,7 @@ TEST(MenuState, FocusTakenElsewhereClosesTheMenuAndStays) {
   }, {640, 480});
   w.click("files");
   ASSERT_TRUE(w.exists(root_panel));
-  const std::string field_id = "entity-" + std::to_string(field.id()) + "-input";
+  const std::string field_id = "text-input";
   w.click(gui::ElementId(field_id));
   w.settle();
   EXPECT_FALSE(w.exists(root_panel));

@@ -9,9 +9,25 @@
 #include <QAccessibleWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <string>
+
 namespace gui {
 
 namespace {
+
+std::function<void(QAccessibleEvent&)>& event_sink() {
+  static std::function<void(QAccessibleEvent&)> sink;
+  return sink;
+}
+
+void send(QAccessibleEvent& event) {
+  if (event_sink()) {
+    event_sink()(event);
+  } else {
+    QAccessible::updateAccessibility(&event);
+  }
+}
 
 QAccessible::Role to_qt(Role role) {
   switch (role) {
@@ -45,6 +61,55 @@ QAccessible::Role to_qt(Role role) {
 QString qs(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
 
 bool is_text_input(Role r) { return r == Role::TextInput || r == Role::MultilineTextInput || r == Role::PasswordInput; }
+
+// An input's text as UTF-8, and where each text-run child starts in it (bytes): the text of its
+// text-run children when it has some, else its value.
+std::string input_text(const A11yTree& tree, const A11yNode& input, std::unordered_map<A11yNodeId, std::size_t>* starts) {
+  std::string out;
+  bool runs = false;
+  for (std::size_t i : input.children) {
+    const A11yNode& child = tree.nodes[i];
+    if (!child.properties.text_run) continue;
+    runs = true;
+    if (starts) (*starts)[child.id] = out.size();
+    out += child.properties.text_run->text;
+  }
+  return runs ? out : input.properties.value.value_or("");
+}
+
+// An input's selection as (anchor, focus) in UTF-16 offsets of its whole text.
+std::optional<std::pair<std::size_t, std::size_t>> input_selection16(const A11yTree& tree, const A11yNode& input) {
+  if (!input.properties.text_selection) return std::nullopt;
+  std::unordered_map<A11yNodeId, std::size_t> starts;
+  const std::string text = input_text(tree, input, &starts);
+  auto offset = [&](A11yNodeId run, std::size_t character) -> std::size_t {
+    auto start = starts.find(run);
+    if (start == starts.end()) return 0;
+    std::size_t byte = start->second;
+    const auto& lengths = tree.find(run)->properties.text_run->character_lengths;
+    for (std::size_t i = 0; i < character && i < lengths.size(); ++i) byte += lengths[i];
+    return byte_to_utf16(text, byte);
+  };
+  const A11yTextSelection& s = *input.properties.text_selection;
+  return std::pair{offset(s.anchor_node, s.anchor), offset(s.focus_node, s.focus)};
+}
+
+// Tells readers which part of an input's text changed: only the middle between the common start and
+// end, never splitting a surrogate pair, so they can echo what was typed or deleted.
+void send_text_update(QAccessibleInterface* input, const QString& before, const QString& after) {
+  qsizetype prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+  if (prefix > 0 && before[prefix - 1].isHighSurrogate()) --prefix;
+  qsizetype suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  if (suffix > 0 && before[before.size() - suffix].isLowSurrogate()) --suffix;
+  QAccessibleTextUpdateEvent e(input, static_cast<int>(prefix), before.mid(prefix, before.size() - prefix - suffix),
+                               after.mid(prefix, after.size() - prefix - suffix));
+  send(e);
+}
 
 // One node of the last frame's tree, looked up again on every question so a node that went away
 // answers as invalid. Text inputs also answer as a text interface over their whole text, in UTF-16
@@ -197,39 +262,13 @@ class NodeInterface final : public QAccessibleInterface, public QAccessibleTextI
   const A11yTree& tree() const { return host_->gui_window().a11y_tree(); }
   const A11yNode* node() const { return host_ ? tree().find(id_) : nullptr; }
 
-  // The input's text as UTF-8, and where each text-run child starts in it (bytes).
-  std::string whole_utf8(std::unordered_map<A11yNodeId, std::size_t>* starts) const {
+  QString whole_text() const {
     const A11yNode* n = node();
-    if (!n) return {};
-    std::string out;
-    bool runs = false;
-    for (std::size_t i : n->children) {
-      const A11yNode& child = tree().nodes[i];
-      if (!child.properties.text_run) continue;
-      runs = true;
-      if (starts) (*starts)[child.id] = out.size();
-      out += child.properties.text_run->text;
-    }
-    return runs ? out : n->properties.value.value_or("");
+    return n ? QString::fromStdString(input_text(tree(), *n, nullptr)) : QString();
   }
-  QString whole_text() const { return QString::fromStdString(whole_utf8(nullptr)); }
-  // (anchor, focus) in UTF-16 offsets of the whole text.
   std::optional<std::pair<std::size_t, std::size_t>> selection16() const {
     const A11yNode* n = node();
-    if (!n || !n->properties.text_selection) return std::nullopt;
-    std::unordered_map<A11yNodeId, std::size_t> starts;
-    const std::string text = whole_utf8(&starts);
-    auto offset = [&](A11yNodeId run, std::size_t character) -> std::size_t {
-      auto start = starts.find(run);
-      if (start == starts.end()) return 0;
-      std::size_t byte = start->second;
-      const A11yNode* r = tree().find(run);
-      const auto& lengths = r->properties.text_run->character_lengths;
-      for (std::size_t i = 0; i < character && i < lengths.size(); ++i) byte += lengths[i];
-      return byte_to_utf16(text, byte);
-    };
-    const A11yTextSelection& s = *n->properties.text_selection;
-    return std::pair{offset(s.anchor_node, s.anchor), offset(s.focus_node, s.focus)};
+    return n ? input_selection16(tree(), *n) : std::nullopt;
   }
   QtWindowHost* host_;
   A11yNodeId id_;
@@ -268,6 +307,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 }  // namespace
 
+void set_accessibility_event_sink(std::function<void(QAccessibleEvent&)> sink) { event_sink() = std::move(sink); }
+
 void install_accessibility_factory() {
   static const bool installed = [] {
     QAccessible::installFactory(factory);
@@ -298,13 +339,18 @@ void AccessibleNodes::after_frame(QtWindowHost* host, const A11yTree& tree, bool
   }
   std::optional<A11yNodeId> focused;
   std::unordered_map<A11yNodeId, A11yProperties> now;
+  std::unordered_map<A11yNodeId, InputState> inputs;
   for (const A11yNode& n : tree.nodes) {
     if (n.focused) focused = n.id;
     now.emplace(n.id, n.properties);
+    if (is_text_input(n.properties.role)) {
+      inputs.emplace(n.id, InputState{QString::fromStdString(input_text(tree, n, nullptr)), input_selection16(tree, n)});
+    }
   }
-  if (!QAccessible::isActive()) {
+  if (!QAccessible::isActive() && !event_sink()) {
     shown_ = std::move(now);
     focused_ = focused;
+    inputs_ = std::move(inputs);
     return;
   }
   for (const auto& [id, properties] : now) {
@@ -313,25 +359,44 @@ void AccessibleNodes::after_frame(QtWindowHost* host, const A11yTree& tree, bool
     QAccessibleInterface* iface = get(host, id);
     if (before->second.label != properties.label) {
       QAccessibleEvent e(iface, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&e);
+      send(e);
     }
     if (before->second.value != properties.value) {
       QAccessibleEvent e(iface, QAccessible::ValueChanged);
-      QAccessible::updateAccessibility(&e);
+      send(e);
     }
     QAccessibleStateChangeEvent e(iface, QAccessible::State());
-    QAccessible::updateAccessibility(&e);
+    send(e);
   }
   if (focused && focused != focused_) {
     QAccessibleEvent e(get(host, *focused), QAccessible::Focus);
-    QAccessible::updateAccessibility(&e);
+    send(e);
   }
-  if (selection_changed && focused) {
+  // A text input's caret and selection are told from what changed (below), with their positions.
+  if (selection_changed && focused && !inputs.contains(*focused)) {
     QAccessibleEvent e(get(host, *focused), QAccessible::TextSelectionChanged);
-    QAccessible::updateAccessibility(&e);
+    send(e);
+  }
+  for (const auto& [id, input] : inputs) {
+    auto before = inputs_.find(id);
+    if (before == inputs_.end()) continue;
+    if (before->second.text != input.text) send_text_update(get(host, id), before->second.text, input.text);
+    if (before->second.selection != input.selection && input.selection) {
+      const auto [anchor, focus] = *input.selection;
+      if (anchor == focus) {
+        QAccessibleTextCursorEvent e(get(host, id), static_cast<int>(focus));
+        send(e);
+      } else {
+        QAccessibleTextSelectionEvent e(get(host, id), static_cast<int>(std::min(anchor, focus)),
+                                        static_cast<int>(std::max(anchor, focus)));
+        e.setCursorPosition(static_cast<int>(focus));
+        send(e);
+      }
+    }
   }
   shown_ = std::move(now);
   focused_ = focused;
+  inputs_ = std::move(inputs);
 }
 
 void AccessibleNodes::clear() {

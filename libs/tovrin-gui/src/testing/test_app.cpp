@@ -1,6 +1,7 @@
 #include "tovrin-gui/testing/test_app.h"
 
 #include "app_state.h"
+#include "qt/accessibility.h"
 #include "qt/platform.h"
 #include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/qt_interop.h"
@@ -100,7 +101,14 @@ std::shared_ptr<AppState> make_state(TestPlatform** out, AppOptions options) {
 
 TestApp::TestApp(AppOptions options) : state_(make_state(&platform_, std::move(options))), app_(*state_) {}
 
-TestApp::~TestApp() { state_->shut_down(); }
+TestApp::~TestApp() {
+  set_accessibility_event_sink({});
+  state_->shut_down();
+}
+
+void TestApp::listen_to_accessibility_events(std::function<void(QAccessibleEvent&)> listener) {
+  set_accessibility_event_sink(std::move(listener));
+}
 
 Instant TestApp::now() const { return platform_->now_; }
 void TestApp::set_displays(std::vector<Display> displays) { platform_->displays_ = std::move(displays); }

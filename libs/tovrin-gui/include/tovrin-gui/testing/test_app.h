@@ -11,10 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
+
+class QAccessibleEvent;
 
 namespace gui::test {
 
@@ -122,6 +125,9 @@ class TestApp {
   std::optional<std::string> clipboard_text() const;
   // Whether App::quit reached the platform.
   bool quit_requested() const;
+  // Accessibility events as a connected assistive client gets them: while a listener is set, windows
+  // hand it each event they would send to the platform. An empty function, or this app's end, stops it.
+  void listen_to_accessibility_events(std::function<void(QAccessibleEvent&)> listener);
   // Waits for background work, drains the UI queue, draws dirty windows; repeats until nothing changes.
   void run_until_parked();
 

@@ -1,0 +1,647 @@
+#include "workspace/diff_view/lexer.h"
+
+#include <algorithm>
+#include <array>
+
+// What a line can start inside, kept in `LineHighlighter::State`:
+//   Normal        nothing open
+//   BlockComment  `which` = the syntax's block comment, `depth` = nesting (Rust nests)
+//   String        `which` = the syntax's string rule (multi-line strings, "\" line continuations)
+//   Tag           markup: between an element's name and its closing '>'
+//   TagString     markup: inside an attribute value, `which` = its quote
+//   Fence         Markdown: inside fenced code, `which` = the fence character
+// `braces` is a stylesheet's open-brace depth: properties inside, selectors outside.
+// Every token boundary falls before an ASCII byte or at the line's end, so tokens never split
+// a UTF-8 character.
+
+namespace tovrin_desktop::workspace::diff_view {
+namespace {
+
+enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence };
+
+using State = LineHighlighter::State;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// The byte length of the UTF-8 character that starts with `lead` (1 for a stray byte).
+std::size_t utf8_length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  if (byte >= 0xF0) return 4;
+  if (byte >= 0xE0) return 3;
+  if (byte >= 0xC0) return 2;
+  return 1;
+}
+
+class LineLexer {
+ public:
+  LineLexer(const SyntaxRules& rules, State& state, std::string_view line) : rules_(rules), state_(state), line_(line) {}
+
+  std::vector<Token> run() {
+    switch (rules_.lexer) {
+      case LexerKind::Code: code(); break;
+      case LexerKind::Markup: markup(); break;
+      case LexerKind::Markdown: markdown(); break;
+      case LexerKind::Diff: diff(); break;
+    }
+    emit(line_.size(), TokenClass::Plain);
+    return std::move(out_);
+  }
+
+ private:
+  // Classes [pos_, end) and moves on.
+  void emit(std::size_t end, TokenClass token) {
+    end = std::min(end, line_.size());
+    if (end <= pos_) return;
+    if (!out_.empty() && out_.back().token == token) {
+      out_.back().length += end - pos_;
+    } else {
+      out_.push_back({end - pos_, token});
+    }
+    pos_ = end;
+  }
+
+  bool at(std::size_t offset, std::string_view text) const { return line_.substr(std::min(offset, line_.size())).starts_with(text); }
+  char byte(std::size_t offset) const { return offset < line_.size() ? line_[offset] : '\0'; }
+  std::size_t skip_spaces(std::size_t offset) const {
+    while (offset < line_.size() && (line_[offset] == ' ' || line_[offset] == '\t')) ++offset;
+    return offset;
+  }
+  bool is_word_byte(char c) const {
+    return is_alpha(c) || is_digit(c) || c == '_' || is_high(c) || (c != '\0' && rules_.word_chars.find(c) != std::string_view::npos);
+  }
+  // A word starts with a letter, '_' or a non-ASCII character, or with one of the syntax's extra
+  // word characters directly followed by one of those ("-webkit", "$el"), never with a digit.
+  bool starts_word(std::size_t offset) const {
+    const char c = byte(offset);
+    if (is_alpha(c) || c == '_' || is_high(c)) return true;
+    if (!is_word_byte(c) || is_digit(c)) return false;
+    const char next = byte(offset + 1);
+    return is_alpha(next) || next == '_' || is_high(next);
+  }
+  std::size_t word_end(std::size_t offset) const {
+    while (offset < line_.size() && is_word_byte(line_[offset])) ++offset;
+    return offset;
+  }
+
+  // ---- Code ----
+
+  void code() {
+    if (state_.mode == Normal) line_start();
+    while (pos_ < line_.size()) {
+      if (state_.mode == BlockCommentMode) {
+        block_comment();
+        continue;
+      }
+      if (state_.mode == StringMode) {
+        string_body();
+        continue;
+      }
+      code_token();
+    }
+  }
+
+  // Keys, sections and directives that only count at the start of a line.
+  void line_start() {
+    const std::size_t first = skip_spaces(0);
+    if (rules_.preprocessor && byte(first) == '#') {
+      emit(first, TokenClass::Plain);
+      emit(word_end(skip_spaces(first + 1)), TokenClass::Keyword);
+      const std::size_t next = skip_spaces(pos_);
+      if (byte(next) == '<') {
+        const std::size_t close = line_.find('>', next);
+        if (close != std::string_view::npos) {
+          emit(next, TokenClass::Plain);
+          emit(close + 1, TokenClass::String);
+        }
+      }
+      return;
+    }
+    if (rules_.sections && byte(first) == '[') {
+      // "[section]", and TOML's "[[array]]".
+      const std::string_view close_mark = at(first, "[[") ? "]]" : "]";
+      const std::size_t close = line_.find(close_mark, first);
+      if (close != std::string_view::npos) {
+        emit(first, TokenClass::Plain);
+        emit(close + close_mark.size(), TokenClass::Heading);
+      }
+      return;
+    }
+    switch (rules_.keys) {
+      case KeyRule::None: return;
+      case KeyRule::Colon: return yaml_key(first);
+      case KeyRule::Equals: return ini_key(first);
+      case KeyRule::MakeTarget: return make_target();
+    }
+  }
+
+  void yaml_key(std::size_t first) {
+    std::size_t start = first;
+    if (at(start, "- ")) start = skip_spaces(start + 2);
+    const char c = byte(start);
+    if (c == '\0' || std::string_view("#{[&*!|>%@`,\r\n").find(c) != std::string_view::npos) return;
+    std::size_t end = std::string_view::npos;
+    if (c == '"' || c == '\'') {
+      const std::size_t close = line_.find(c, start + 1);
+      if (close != std::string_view::npos && byte(close + 1) == ':') end = close + 1;
+    } else {
+      for (std::size_t offset = start; offset < line_.size(); ++offset) {
+        const char here = line_[offset];
+        if (here == ':' && (offset + 1 == line_.size() || is_space(line_[offset + 1]))) {
+          end = offset;
+          break;
+        }
+        if (here == '#' && offset > start && is_space(line_[offset - 1])) break;
+      }
+    }
+    if (end == std::string_view::npos || end == start) return;
+    emit(start, TokenClass::Plain);
+    emit(end, TokenClass::Key);
+  }
+
+  void ini_key(std::size_t first) {
+    const char c = byte(first);
+    if (c == '\0' || c == '#' || c == ';' || c == '=' || is_space(c)) return;
+    const std::size_t equals = line_.find('=', first);
+    if (equals == std::string_view::npos) return;
+    std::size_t end = equals;
+    while (end > first && (line_[end - 1] == ' ' || line_[end - 1] == '\t')) --end;
+    emit(first, TokenClass::Plain);
+    emit(end, TokenClass::Key);
+  }
+
+  // "target: prerequisites" names a target; "NAME = value" (also :=, ::=, ?=, +=, !=) a variable.
+  // Recipe lines (indented by a tab) and directives ("ifeq", "export") are left to the words.
+  void make_target() {
+    if (byte(0) == '\t') return;
+    const std::size_t first = skip_spaces(0);
+    if (!starts_word(first) && byte(first) != '.' && byte(first) != '%') return;
+    if (word_class(rules_, line_.substr(first, word_end(first) - first)) == TokenClass::Keyword) return;
+    const std::size_t mark = line_.find_first_of(":=#", first);
+    if (mark == std::string_view::npos || line_[mark] == '#') return;
+    std::size_t end = mark;
+    bool variable = line_[mark] == '=' || at(mark, ":=") || at(mark, "::=");
+    if (line_[mark] == '=' && end > first && std::string_view("?+!").find(line_[end - 1]) != std::string_view::npos) --end;
+    while (end > first && (line_[end - 1] == ' ' || line_[end - 1] == '\t')) --end;
+    if (end == first) return;
+    emit(first, TokenClass::Plain);
+    emit(end, variable ? TokenClass::Variable : TokenClass::Function);
+  }
+
+  void code_token() {
+    const char c = line_[pos_];
+    if (is_space(c)) {
+      std::size_t end = pos_;
+      while (end < line_.size() && is_space(line_[end])) ++end;
+      emit(end, TokenClass::Plain);
+      return;
+    }
+    // Block comments first: CMake's "#[[" also begins with its line comment's "#".
+    for (std::size_t index = 0; index < rules_.block_comments.size(); ++index) {
+      const BlockComment& comment = rules_.block_comments[index];
+      if (at(pos_, comment.open)) {
+        emit(pos_ + comment.open.size(), TokenClass::Comment);
+        state_ = {BlockCommentMode, static_cast<std::uint8_t>(index), 1, state_.braces};
+        return;
+      }
+    }
+    for (std::string_view prefix : rules_.line_comments) {
+      if (at(pos_, prefix) && (!rules_.comment_at_word_start || pos_ == 0 || is_space(line_[pos_ - 1]))) {
+        emit(line_.size(), TokenClass::Comment);
+        return;
+      }
+    }
+    for (std::size_t index = 0; index < rules_.strings.size(); ++index) {
+      if (at(pos_, rules_.strings[index].open)) {
+        string_start(index);
+        return;
+      }
+    }
+    if (rules_.sigil != 0 && c == rules_.sigil) {
+      variable();
+      return;
+    }
+    if (rules_.stylesheet && stylesheet_token(c)) return;
+    if ((is_digit(c) || (c == '.' && is_digit(byte(pos_ + 1)))) && (pos_ == 0 || !is_word_byte(line_[pos_ - 1]))) {
+      number();
+      return;
+    }
+    if (starts_word(pos_)) {
+      word();
+      return;
+    }
+    definer_pending_ = false;
+    emit(pos_ + utf8_length(c), TokenClass::Plain);
+  }
+
+  void number() {
+    std::size_t end = pos_;
+    while (end < line_.size()) {
+      const char here = line_[end];
+      if ((here == '+' || here == '-') && end > pos_ && std::string_view("eEpP").find(line_[end - 1]) != std::string_view::npos &&
+          !(line_[pos_] == '0' && (byte(pos_ + 1) == 'x' || byte(pos_ + 1) == 'X') && (line_[end - 1] == 'e' || line_[end - 1] == 'E'))) {
+        ++end;
+        continue;
+      }
+      if (!is_alpha(here) && !is_digit(here) && here != '_' && here != '.' && here != '\'') break;
+      // A digit separator (C++ 1'000) only between digits, so 'x' after a number stays a literal.
+      if (here == '\'' && !(is_hex(byte(end - 1)) && is_hex(byte(end + 1)))) break;
+      ++end;
+    }
+    definer_pending_ = false;
+    emit(end, TokenClass::Number);
+  }
+
+  void word() {
+    const std::size_t end = word_end(pos_);
+    const std::string_view text = line_.substr(pos_, end - pos_);
+    TokenClass token = word_class(rules_, text);
+    if (definer_pending_ && token == TokenClass::Plain) token = TokenClass::Function;
+    if (rules_.assignments && byte(end) == '=' && byte(end + 1) != '=' && token == TokenClass::Plain) token = TokenClass::Variable;
+    if (rules_.stylesheet) token = state_.braces == 0 ? TokenClass::Tag : property_or_value(end);
+    definer_pending_ = token == TokenClass::Keyword && is_definer(rules_, text);
+    emit(end, token);
+  }
+
+  // $name, ${…}, $(…) and the one-character specials ($1, $@, $?).
+  void variable() {
+    definer_pending_ = false;
+    const char next = byte(pos_ + 1);
+    if (next == '{' || next == '(') {
+      const std::size_t close = line_.find(next == '{' ? '}' : ')', pos_ + 2);
+      emit(close == std::string_view::npos ? line_.size() : close + 1, TokenClass::Variable);
+      return;
+    }
+    if (starts_word(pos_ + 1) || is_digit(next)) {
+      emit(is_digit(next) ? pos_ + 2 : word_end(pos_ + 1), TokenClass::Variable);
+      return;
+    }
+    if (next != '\0' && std::string_view("@?#*!$-<^%+").find(next) != std::string_view::npos) {
+      emit(pos_ + 2, TokenClass::Variable);
+      return;
+    }
+    emit(pos_ + 1, TokenClass::Plain);
+  }
+
+  // Selectors outside braces (element, .class, #id, :pseudo), properties and values inside.
+  bool stylesheet_token(char c) {
+    const std::size_t next = pos_ + 1;
+    switch (c) {
+      case '{': ++state_.braces; emit(next, TokenClass::Plain); return true;
+      case '}':
+        if (state_.braces > 0) --state_.braces;
+        emit(next, TokenClass::Plain);
+        return true;
+      case '@':
+      case '!':
+        if (!starts_word(next)) return false;
+        emit(word_end(next), TokenClass::Keyword);
+        return true;
+      case '$':
+        if (!starts_word(next)) return false;
+        emit(word_end(next), TokenClass::Variable);
+        return true;
+      case '#':
+        if (state_.braces > 0) {
+          std::size_t end = next;
+          while (is_hex(byte(end))) ++end;
+          if (end == next) return false;
+          emit(end, TokenClass::Constant);
+          return true;
+        }
+        if (!starts_word(next) && !is_digit(byte(next))) return false;
+        emit(word_end(next), TokenClass::Attribute);
+        return true;
+      case '.':
+      case ':':
+        if (state_.braces > 0) return false;
+        {
+          const std::size_t start = c == ':' && byte(next) == ':' ? next + 1 : next;
+          if (!starts_word(start)) return false;
+          emit(word_end(start), TokenClass::Attribute);
+        }
+        return true;
+      default: return false;
+    }
+  }
+
+  TokenClass property_or_value(std::size_t end) const {
+    return byte(skip_spaces(end)) == ':' ? TokenClass::Key : TokenClass::Plain;
+  }
+
+  void string_start(std::size_t index) {
+    definer_pending_ = false;
+    const StringRule& rule = rules_.strings[index];
+    const std::size_t body = pos_ + rule.open.size();
+    if (rule.short_literal && !closes_shortly(rule, body)) {
+      emit(body, TokenClass::Plain);
+      return;
+    }
+    if (rules_.string_keys) {
+      const std::size_t end = closing_on_line(rule, body);
+      if (end != std::string_view::npos && byte(skip_spaces(end)) == ':') {
+        emit(end, TokenClass::Key);
+        return;
+      }
+    }
+    emit(body, TokenClass::String);
+    state_ = {StringMode, static_cast<std::uint8_t>(index), 0, state_.braces};
+  }
+
+  // A character literal holds one character or one escape sequence.
+  bool closes_shortly(const StringRule& rule, std::size_t body) const {
+    if (rule.escape != 0 && byte(body) == rule.escape) {
+      for (std::size_t offset = body + 2; offset < std::min(line_.size(), body + 12); ++offset) {
+        if (at(offset, rule.close)) return true;
+      }
+      return false;
+    }
+    const char first = byte(body);
+    if (first == '\0' || first == '\n' || at(body, rule.close)) return false;
+    return at(body + utf8_length(first), rule.close);
+  }
+
+  // The end of the string whose body starts at `body`, if it closes on this line.
+  std::size_t closing_on_line(const StringRule& rule, std::size_t body) const {
+    for (std::size_t offset = body; offset < line_.size(); ++offset) {
+      if (rule.escape != 0 && line_[offset] == rule.escape) {
+        ++offset;
+        continue;
+      }
+      if (at(offset, rule.close)) return offset + rule.close.size();
+    }
+    return std::string_view::npos;
+  }
+
+  void string_body() {
+    const StringRule& rule = rules_.strings[state_.which];
+    for (std::size_t offset = pos_; offset < line_.size();) {
+      if (rule.escape != 0 && line_[offset] == rule.escape) {
+        const char escaped = byte(offset + 1);
+        emit(offset, TokenClass::String);
+        if (escaped == '\n' || escaped == '\0' || (escaped == '\r' && byte(offset + 2) == '\n')) {
+          // A line continuation: the string goes on on the next line.
+          emit(line_.size(), TokenClass::Escape);
+          return;
+        }
+        emit(offset + 1 + utf8_length(escaped), TokenClass::Escape);
+        offset = pos_;
+        continue;
+      }
+      if (at(offset, rule.close)) {
+        emit(offset + rule.close.size(), TokenClass::String);
+        state_ = {Normal, 0, 0, state_.braces};
+        return;
+      }
+      ++offset;
+    }
+    emit(line_.size(), TokenClass::String);
+    if (!rule.multiline) state_ = {Normal, 0, 0, state_.braces};
+  }
+
+  void block_comment() {
+    const BlockComment& comment = rules_.block_comments[state_.which];
+    std::size_t offset = pos_;
+    std::size_t next_open = std::string_view::npos;
+    if (comment.nests) next_open = line_.find(comment.open, offset);
+    while (true) {
+      const std::size_t close = line_.find(comment.close, offset);
+      if (next_open != std::string_view::npos && next_open < close) {
+        ++state_.depth;
+        offset = next_open + comment.open.size();
+        next_open = line_.find(comment.open, offset);
+        continue;
+      }
+      if (close == std::string_view::npos) {
+        emit(line_.size(), TokenClass::Comment);
+        return;
+      }
+      offset = close + comment.close.size();
+      if (--state_.depth == 0) {
+        emit(offset, TokenClass::Comment);
+        state_ = {Normal, 0, 0, state_.braces};
+        return;
+      }
+      if (next_open != std::string_view::npos && next_open < offset) next_open = line_.find(comment.open, offset);
+    }
+  }
+
+  // ---- Markup ----
+
+  void markup() {
+    while (pos_ < line_.size()) {
+      switch (state_.mode) {
+        case BlockCommentMode: block_comment(); break;
+        case Tag: inside_tag(); break;
+        case TagString: attribute_value(static_cast<char>(state_.which)); break;
+        default: markup_text(); break;
+      }
+    }
+  }
+
+  void markup_text() {
+    if (at(pos_, "<!--")) {
+      emit(pos_ + 4, TokenClass::Comment);
+      state_ = {BlockCommentMode, 0, 1, 0};
+      return;
+    }
+    const char c = line_[pos_];
+    if (c == '<') {
+      std::size_t name = pos_ + 1;
+      if (byte(name) == '/' || byte(name) == '!' || byte(name) == '?') ++name;
+      if (!is_alpha(byte(name))) {
+        emit(pos_ + 1, TokenClass::Plain);
+        return;
+      }
+      emit(name, TokenClass::Plain);
+      std::size_t end = name;
+      while (end < line_.size() && (is_word_byte(line_[end]) || line_[end] == ':' || line_[end] == '-' || line_[end] == '.')) ++end;
+      emit(end, TokenClass::Tag);
+      state_ = {Tag, 0, 0, 0};
+      return;
+    }
+    if (c == '&') {
+      std::size_t end = pos_ + 1;
+      while (end < line_.size() && end < pos_ + 32 && (is_alpha(line_[end]) || is_digit(line_[end]) || line_[end] == '#')) ++end;
+      const bool entity = byte(end) == ';' && end > pos_ + 1;
+      emit(entity ? end + 1 : pos_ + 1, entity ? TokenClass::Escape : TokenClass::Plain);
+      return;
+    }
+    const std::size_t next = line_.find_first_of("<&", pos_);
+    emit(next == std::string_view::npos ? line_.size() : next, TokenClass::Plain);
+  }
+
+  void inside_tag() {
+    const char c = line_[pos_];
+    if (is_space(c) || c == '=') {
+      emit(pos_ + 1, TokenClass::Plain);
+    } else if (c == '>' || at(pos_, "/>") || at(pos_, "?>")) {
+      emit(pos_ + (c == '>' ? 1 : 2), TokenClass::Plain);
+      state_ = {Normal, 0, 0, 0};
+    } else if (c == '"' || c == '\'') {
+      emit(pos_ + 1, TokenClass::String);
+      state_ = {TagString, static_cast<std::uint8_t>(c), 0, 0};
+    } else {
+      std::size_t end = pos_;
+      while (end < line_.size() && !is_space(line_[end]) && std::string_view("=>/\"'").find(line_[end]) == std::string_view::npos) ++end;
+      if (end == pos_) end = pos_ + 1;
+      // An attribute name, or an unquoted value right after '='.
+      const bool value = pos_ > 0 && line_[pos_ - 1] == '=';
+      emit(end, value ? TokenClass::String : TokenClass::Attribute);
+    }
+  }
+
+  void attribute_value(char quote) {
+    const std::size_t close = line_.find(quote, pos_);
+    if (close == std::string_view::npos) {
+      emit(line_.size(), TokenClass::String);
+      return;
+    }
+    emit(close + 1, TokenClass::String);
+    state_ = {Tag, 0, 0, 0};
+  }
+
+  // ---- Markdown ----
+
+  void markdown() {
+    const std::size_t first = skip_spaces(0);
+    if (state_.mode == Fence) {
+      const char fence = static_cast<char>(state_.which);
+      if (at(first, fence == '~' ? "~~~" : "```")) state_ = {};
+      emit(line_.size(), TokenClass::Code);
+      return;
+    }
+    if (at(first, "```") || at(first, "~~~")) {
+      state_ = {Fence, static_cast<std::uint8_t>(line_[first]), 0, 0};
+      emit(line_.size(), TokenClass::Code);
+      return;
+    }
+    if (byte(first) == '#') {
+      std::size_t end = first;
+      while (byte(end) == '#') ++end;
+      if (end - first <= 6 && (is_space(byte(end)) || end == line_.size())) {
+        emit(line_.size(), TokenClass::Heading);
+        return;
+      }
+    }
+    if (byte(first) == '>') {
+      emit(line_.size(), TokenClass::Quote);
+      return;
+    }
+    std::size_t marker = first;
+    if ((byte(first) == '-' || byte(first) == '*' || byte(first) == '+') && byte(first + 1) == ' ') {
+      marker = first + 1;
+    } else {
+      while (is_digit(byte(marker))) ++marker;
+      marker = marker > first && (byte(marker) == '.' || byte(marker) == ')') && byte(marker + 1) == ' ' ? marker + 1 : first;
+    }
+    if (marker > first) {
+      emit(first, TokenClass::Plain);
+      emit(marker, TokenClass::List);
+    }
+    markdown_inline();
+  }
+
+  // The next place at or after `from` where `needle` starts, remembered per needle so repeated
+  // searches over one line stay linear.
+  struct Finder {
+    std::string_view needle;
+    std::size_t found = 0;
+    bool valid = false;
+    std::size_t next(std::string_view line, std::size_t from) {
+      if (!valid || (found != std::string_view::npos && found < from)) {
+        found = line.find(needle, from);
+        valid = true;
+      }
+      return found;
+    }
+  };
+
+  void markdown_inline() {
+    Finder link_middle{"]("}, closing_paren{")"}, bold_stars{"**"}, bold_lines{"__"}, angle{">"};
+    std::array<bool, 64> unmatched_ticks{};
+    while (pos_ < line_.size()) {
+      const char c = line_[pos_];
+      if (c == '`') {
+        std::size_t run = pos_;
+        while (byte(run) == '`') ++run;
+        const std::size_t length = run - pos_;
+        std::size_t end = std::string_view::npos;
+        if (length >= unmatched_ticks.size() || !unmatched_ticks[length]) {
+          for (std::size_t offset = line_.find('`', run); offset != std::string_view::npos; offset = line_.find('`', offset)) {
+            std::size_t close = offset;
+            while (byte(close) == '`') ++close;
+            if (close - offset == length) {
+              end = close;
+              break;
+            }
+            offset = close;
+          }
+          if (end == std::string_view::npos && length < unmatched_ticks.size()) unmatched_ticks[length] = true;
+        }
+        emit(end == std::string_view::npos ? run : end, end == std::string_view::npos ? TokenClass::Plain : TokenClass::Code);
+        continue;
+      }
+      if (c == '[' || (c == '!' && byte(pos_ + 1) == '[')) {
+        const std::size_t middle = link_middle.next(line_, pos_);
+        const std::size_t close = middle == std::string_view::npos ? middle : closing_paren.next(line_, middle);
+        if (close != std::string_view::npos) {
+          emit(close + 1, TokenClass::Link);
+          continue;
+        }
+      }
+      if (c == '<' && (at(pos_ + 1, "http://") || at(pos_ + 1, "https://"))) {
+        const std::size_t close = angle.next(line_, pos_);
+        if (close != std::string_view::npos) {
+          emit(close + 1, TokenClass::Link);
+          continue;
+        }
+      }
+      if ((c == '*' || c == '_') && byte(pos_ + 1) == c && !is_space(byte(pos_ + 2))) {
+        const std::size_t close = (c == '*' ? bold_stars : bold_lines).next(line_, pos_ + 2);
+        if (close != std::string_view::npos) {
+          emit(close + 2, TokenClass::Emphasis);
+          continue;
+        }
+      }
+      const std::size_t next = line_.find_first_of("`[!<*_", pos_ + 1);
+      emit(next == std::string_view::npos ? line_.size() : next, TokenClass::Plain);
+    }
+  }
+
+  // ---- Diff ----
+
+  void diff() {
+    static constexpr std::string_view headers[] = {"diff ", "index ", "--- ", "+++ ", "@@", "new file", "deleted file",
+                                                   "similarity ", "rename ", "old mode", "new mode", "Binary files"};
+    TokenClass token = TokenClass::Plain;
+    if (std::any_of(std::begin(headers), std::end(headers), [&](std::string_view header) { return at(0, header); })) {
+      token = TokenClass::Meta;
+    } else if (byte(0) == '+') {
+      token = TokenClass::Inserted;
+    } else if (byte(0) == '-') {
+      token = TokenClass::Deleted;
+    } else if (byte(0) == '\\') {
+      token = TokenClass::Comment;
+    }
+    emit(line_.size(), token);
+  }
+
+  const SyntaxRules& rules_;
+  State& state_;
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  bool definer_pending_ = false;
+  std::vector<Token> out_;
+};
+
+}  // namespace
+
+std::vector<Token> lex_line(const SyntaxRules& rules, LineHighlighter::State& state, std::string_view line) {
+  return LineLexer(rules, state, line).run();
+}
+
+}  // namespace tovrin_desktop::workspace::diff_view
