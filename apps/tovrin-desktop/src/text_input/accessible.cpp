@@ -39,7 +39,8 @@ struct Segments {
 // Each scalar value of [start, end) as a character; a byte that starts no valid sequence is one.
 void push_scalars(std::string_view text, std::size_t start, std::size_t end, std::vector<Character>& out) {
   for (std::size_t at = start; at < end;) {
-    const std::size_t length = std::clamp<std::size_t>(tovrin_base::utf8_sequence_length(text.substr(at, end - at)), 1, end - at);
+    const std::size_t valid = tovrin_base::utf8_sequence_length(text.substr(at, end - at));
+    const std::size_t length = std::clamp<std::size_t>(valid, 1, end - at);
     out.push_back({at, length});
     at += length;
   }
@@ -157,9 +158,11 @@ void describe_input(gui::Div& element, const TextInput& input, const gui::Window
   element.role(role).aria_label(name);
   if (input.show_placeholder && input.content().empty()) element.aria_placeholder(name);
   if (input.masked || !window.is_building_accessibility_tree()) return;
-  element.a11y_synthetic_children([text = input.content(), anchor = input.anchor(), cursor = input.cursor()](gui::A11yBuilder& builder) {
-    add_accessible_text(builder, text, anchor, cursor);
-  });
+  // The builder runs later in the frame, away from the entity, so it keeps its own copy.
+  element.a11y_synthetic_children(
+      [text = input.content(), anchor = input.anchor(), cursor = input.cursor()](gui::A11yBuilder& builder) {
+        add_accessible_text(builder, text, anchor, cursor);
+      });
 }
 
 }  // namespace tovrin_desktop::text_input
