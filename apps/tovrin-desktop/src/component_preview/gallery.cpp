@@ -280,7 +280,16 @@ gui::AnyElement inputs(ComponentPreview& self, Cx& cx, const theme::Palette& pal
       .child(model_field(self, "model", palette, cx))
       .child(hint_text(s(tr(cx, "비워두면 기본 모델을 씁니다.")), palette))
       .child(field(s(tr(cx, "비밀번호")), gui::into_any_element(*self.password_input), palette))
-      .child(field(s(tr(cx, "칩과 코드")), gui::into_any_element(*self.styled_input), palette))
+      // A growing input draws no frame of its own; the composer's box gives it one.
+      .child(field(s(tr(cx, "칩과 코드")),
+                   gui::div()
+                       .p(gui::rem(0.5f))
+                       .border_1()
+                       .border_color(palette.border)
+                       .rounded(gui::rem(0.5f))
+                       .child(*self.styled_input)
+                       .into_any(),
+                   palette))
       .into_any();
 }
 
@@ -304,8 +313,7 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
     gui::Div line = gui::div();
     line.flex_row().items_center().gap(gui::rem(0.375f));
     for (float size : {7.0f, 8.0f, 10.0f}) {
-      line.child(status_dot(gui::ElementId("dot", number++), static_cast<Status>(st), s(tr(cx, states[st])), palette,
-                            is_dark(palette), size));
+      line.child(status_dot(gui::ElementId("dot", number++), static_cast<Status>(st), s(tr(cx, states[st])), palette, size));
     }
     line.child(hint_text(s(tr(cx, states[st])), palette));
     dots.child(std::move(line));
@@ -320,7 +328,7 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
                  .items_center()
                  .gap(gui::rem(0.75f))
                  .child(spinner("spinner", 16, palette.text_muted, window, cx))
-                 .child(rippling("ripple", status_dot("ripple-dot", Status::GreenDot, s(tr(cx, "작업 중")), palette, is_dark(palette), 8),
+                 .child(rippling("ripple", status_dot("ripple-dot", Status::GreenDot, s(tr(cx, "작업 중")), palette, 8),
                                  status_color(Status::GreenDot, is_dark(palette)), 20, window, cx))
                  .child(gui::div()
                             .w(gui::px(120))
