@@ -17,7 +17,9 @@ namespace tovrin_desktop::component_preview {
 
 struct ComponentPreview {
   std::optional<std::size_t> model = std::nullopt;
+  // Kept in Korean with the label for its placeholder, so that it follows a language switch.
   std::string last_event = "아직 누른 항목이 없습니다";
+  std::string last_label;
   std::size_t scale = 0;
   std::size_t location = 0;
   std::size_t panel = 0;

@@ -266,7 +266,10 @@ TEST(ComponentGallery, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(w.text("tab-2"), "Components");
   w.click("kind-0");
   EXPECT_EQ(w.text("last-event"), "Pressed the Brand button");
+  w.click("size-0");
+  EXPECT_EQ(w.text("last-event"), "Pressed the Commit button");
   w.click("preview-korean");
+  EXPECT_EQ(w.text("last-event"), "커밋하기 버튼을 눌렀습니다") << "the last event follows the language";
   EXPECT_EQ(w.text("tab-2"), "컴포넌트");
   EXPECT_EQ(w.text("section-buttons").substr(0, 6), "버튼");
   w.click("tab-0");
