@@ -110,10 +110,104 @@ class Handler final : public gui::InputHandler {
   gui::InputPurpose purpose_;
 };
 
+// Which rows a paint shows: the row count, the cursor's row and the first row in view.
+struct RowWindow {
+  std::size_t total = 0;
+  std::size_t cursor_row = 0;
+  std::size_t first = 0;
+  bool followed = false;   // the first row moved to bring the cursor's row into view
+};
+
+RowWindow row_window(const TextInput& model, const std::vector<Row>* wrapped, std::size_t visible) {
+  const std::string& content = model.content();
+  const std::size_t cursor = model.cursor();
+  RowWindow w;
+  if (wrapped) {
+    w.total = wrapped->size();
+    w.cursor_row = static_cast<std::size_t>(
+                       std::count_if(wrapped->begin(), wrapped->end(), [&](const Row& r) { return r.start <= cursor; })) -
+                   1;
+  } else {
+    w.total = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    w.cursor_row = static_cast<std::size_t>(
+        std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(cursor), '\n'));
+  }
+  w.first = std::min(model.first_row, w.total > visible ? w.total - visible : 0);
+  // Where the wheel put the first row stays until the cursor, the text or the row count change.
+  const auto& cache = model.scroll_cache;
+  w.followed = !(cache && cache->cursor == cursor && cache->rows == w.total && cache->text == content);
+  if (w.followed) {
+    w.first = std::max(w.cursor_row + 1 > visible ? w.cursor_row + 1 - visible : 0, std::min(w.first, w.cursor_row));
+  }
+  return w;
+}
+
+// What one paint draws with, shared by its rows.
 struct Painter {
   gui::Window& window;
-  void quad(gui::Bounds bounds, gui::Rgba color, gui::Corners<float> radii = {}) const {
-    window.paint_quad(gui::Quad{bounds, radii, color, {}, {}});
+  const theme::Palette& palette;
+  gui::Bounds bounds;
+  float line_height = 0;
+  bool focused = false;
+  Range selection;
+  std::size_t cursor = 0;
+  const std::vector<Range>& chips;
+  std::optional<Range> selected_chip;
+  const std::vector<Code>& inline_code;
+
+  void quad(gui::Bounds area, gui::Rgba color, gui::Corners<float> radii = {}) const {
+    window.paint_quad(gui::Quad{area, radii, color, {}, {}});
+  }
+
+  // The editor's line numbers for `count` rows from `first`, with the band of the cursor's row.
+  void gutter(float width, float rem_size, std::size_t first, std::size_t count, std::size_t cursor_row,
+              const gui::Font& font, gui::TextSystem& text_system) const {
+    quad({bounds.origin, {width, bounds.size.height}}, palette.sunken);
+    quad({{bounds.left() + width, bounds.top()}, {1, bounds.size.height}}, palette.divider);
+    window.push_content_mask(bounds);
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool current = first + i == cursor_row;
+      const float y = bounds.top() + line_height * static_cast<float>(i);
+      if (focused && current) quad({{bounds.left(), y}, {bounds.size.width, line_height}}, palette.control);
+      const gui::ShapedLine number = text_system.shape_line(std::to_string(first + i + 1), font, 0.75f * rem_size);
+      window.paint_shaped_line(number, {bounds.left() + width - 0.625f * rem_size - number.width(), y}, line_height,
+                               current ? palette.text : palette.text_subtle);
+    }
+    window.pop_content_mask();
+  }
+
+  // One row, bottom to top: code band and pills, chip pills, selection, text, caret.
+  void row(const LaidOutLine& laid) const {
+    const std::size_t end = laid.end();
+    if (laid.block) {
+      const float top = laid.block->first ? 6.0f : 0.0f, bottom = laid.block->last ? 6.0f : 0.0f;
+      quad({{bounds.left(), laid.y}, {bounds.size.width, laid.height}}, palette.control, {top, top, bottom, bottom});
+    }
+    for (const Code& span : inline_code) {
+      if (span.start < end && laid.start < span.end) {
+        quad(grow(laid.range_bounds(span.start, span.end), 0, 1, 0, -2), palette.control, gui::Corners<float>::all(4));
+      }
+    }
+    for (const Range& chip : chips) {
+      if (chip.start < end && laid.start < chip.end) {
+        quad(grow(laid.range_bounds(chip.start, chip.end), 2, 1, 4, -2),
+             selected_chip && *selected_chip == chip ? palette.brand : palette.accent_soft, gui::Corners<float>::all(4));
+      }
+    }
+    if (focused && !selected_chip && selection.start < selection.end && laid.start < selection.end &&
+        end >= selection.start) {
+      gui::Bounds band = laid.range_bounds(selection.start, selection.end);
+      // The selected line feed shows as a little more selection past the row's end.
+      if (selection.end > end && !laid.soft_wrap) band.size.width += 4;
+      quad(band, palette.selection);
+    }
+    window.paint_shaped_line(laid.shaped, {laid.x, laid.y}, line_height, palette.text);
+    // At a soft wrap the caret belongs to the start of the next row.
+    if (focused && selection.empty() && laid.start <= cursor && (cursor < end || (cursor == end && !laid.soft_wrap))) {
+      gui::Bounds caret = laid.range_bounds(cursor, cursor);
+      caret.size.width = 2;
+      quad(caret, palette.text);
+    }
   }
 };
 
@@ -125,62 +219,48 @@ void InputLine::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
     const theme::Palette palette = theme::Palette::current(app);
     const bool dark = palette.surface.r < 0.5f;
     const float line = line_height_;
-    const Painter painter{window};
     const std::string& content = model.content();
     const std::size_t cursor = model.cursor();
 
     // Rows: the wrapped rows of an auto-growing input, else the lines of the text.
     const bool wraps = model.auto_grow.has_value();
     const auto wrapped = wraps ? view.shared_rows(app.text_system(), font_, bounds.size.width, text_size_) : nullptr;
+    const std::size_t visible = model.variant == 3 || wraps
+                                    ? std::max<std::size_t>(1, static_cast<std::size_t>(bounds.size.height / line))
+                                    : std::max<std::size_t>(model.rows, 1);
+    const RowWindow rows = row_window(model, wrapped.get(), visible);
+
     const Range selection = model.selection();
     const std::vector<Range> chips = model.chip_ranges();
     const std::optional<Range> selected_chip =
         std::find(chips.begin(), chips.end(), selection) != chips.end() ? std::optional(selection) : std::nullopt;
-
-    const std::size_t visible = model.variant == 3 || wraps
-                                    ? std::max<std::size_t>(1, static_cast<std::size_t>(bounds.size.height / line))
-                                    : std::max<std::size_t>(model.rows, 1);
-    const std::size_t total =
-        wraps ? wrapped->size() : static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
-    const std::size_t cursor_row =
-        wraps ? static_cast<std::size_t>(std::count_if(wrapped->begin(), wrapped->end(),
-                                                       [&](const Row& r) { return r.start <= cursor; })) -
-                    1
-              : static_cast<std::size_t>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(cursor), '\n'));
-
-    // The first row: kept where the wheel put it until the cursor, the text or the row count change.
-    std::size_t first = std::min(model.first_row, total > visible ? total - visible : 0);
-    const bool follow = !(model.scroll_cache && model.scroll_cache->cursor == cursor &&
-                          model.scroll_cache->rows == total && model.scroll_cache->text == content);
-    if (follow) {
-      first = std::max(cursor_row + 1 > visible ? cursor_row + 1 - visible : 0, std::min(first, cursor_row));
-    }
-
     // Code is looked for only where it is drawn: in the composer, unmasked.
     const std::vector<Code> code = wraps && !model.masked ? find_code(content) : std::vector<Code>{};
     std::vector<Code> inline_code;
     std::copy_if(code.begin(), code.end(), std::back_inserter(inline_code), [](const Code& c) { return !c.block; });
     const std::vector<std::vector<SyntaxSpan>> syntax =
-        model.variant == 3 ? view.syntax_spans(dark, first, visible) : std::vector<std::vector<SyntaxSpan>>{};
+        model.variant == 3 ? view.syntax_spans(dark, rows.first, visible) : std::vector<std::vector<SyntaxSpan>>{};
 
     // Masking keeps every byte offset, so the shown text is measured with the content's offsets.
-    const std::string shown = model.masked ? mask(content) : content;
+    const std::string masked = model.masked ? mask(content) : std::string();
+    const std::string_view shown = model.masked ? std::string_view(masked) : std::string_view(content);
 
-    const float gutter = model.variant == 3 ? gutter_width(total, rem_size_) : 0.0f;
+    const float gutter = model.variant == 3 ? gutter_width(rows.total, rem_size_) : 0.0f;
     const float text_left = bounds.left() + (model.variant == 3 ? gutter + 0.75f * rem_size_ : 0.0f);
     const gui::Bounds text_area{{text_left, bounds.top()}, {std::max(0.0f, bounds.right() - text_left), bounds.size.height}};
 
     std::vector<Item> items;
     if (wraps) {
-      for (std::size_t i = first; i < std::min(total, first + visible); ++i) {
+      for (std::size_t i = rows.first; i < std::min(rows.total, rows.first + visible); ++i) {
         const Row& row = (*wrapped)[i];
-        items.push_back({row.start, std::string_view(shown).substr(row.start, row.end - row.start), row.soft_wrap});
+        items.push_back({row.start, shown.substr(row.start, row.end - row.start), row.soft_wrap});
       }
     } else {
-      items = lines_of(shown, first, visible);
+      items = lines_of(shown, rows.first, visible);
     }
 
     const RunColors colors{palette.text, palette.accent_text, palette.on_brand, palette.brand_text};
+    const std::vector<SyntaxSpan> plain;
     std::vector<LaidOutLine> lines;
     lines.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -188,9 +268,8 @@ void InputLine::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
       const std::optional<Code> block = fenced_block(code, item.start);
       const gui::Font font = block ? code_font(font_) : font_;
       const std::size_t end = item.start + item.text.size();
-      const std::vector<SyntaxSpan> none;
       const auto runs = styled_runs(item.start, end, font, colors, model.marked_range(), chips, selected_chip, inline_code,
-                                    i < syntax.size() ? syntax[i] : none);
+                                    i < syntax.size() ? syntax[i] : plain);
       LaidOutLine laid;
       laid.shaped = app.text_system().shape_line(item.text, font, text_size_, runs);
       laid.start = item.start;
@@ -210,68 +289,20 @@ void InputLine::paint(gui::Bounds bounds, gui::Window& window, gui::App& app) {
 
     const gui::InputPurpose purpose{model.masked, model.rows >= 2 || wraps};
     window.handle_input(view.focus_handle(), std::make_unique<Handler>(cx.entity(), window, purpose), text_area);
-    const bool focused = view.focus_handle().is_focused(window);
 
-    if (model.variant == 3) {
-      painter.quad({bounds.origin, {gutter, bounds.size.height}}, palette.sunken);
-      painter.quad({{bounds.left() + gutter, bounds.top()}, {1, bounds.size.height}}, palette.divider);
-      window.push_content_mask(bounds);
-      const gui::Font number_font = font_;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const bool current = first + i == cursor_row;
-        const float y = bounds.top() + line * static_cast<float>(i);
-        if (focused && current) painter.quad({{bounds.left(), y}, {bounds.size.width, line}}, palette.control);
-        const std::string number = std::to_string(first + i + 1);
-        const gui::ShapedLine shaped = app.text_system().shape_line(number, number_font, 0.75f * rem_size_);
-        window.paint_shaped_line(shaped, {bounds.left() + gutter - 0.625f * rem_size_ - shaped.width(), y}, line,
-                                 current ? palette.text : palette.text_subtle);
-      }
-      window.pop_content_mask();
-    }
-
+    const Painter painter{window,    palette, bounds,        line,       view.focus_handle().is_focused(window),
+                          selection, cursor,  chips,         selected_chip, inline_code};
+    if (model.variant == 3) painter.gutter(gutter, rem_size_, rows.first, items.size(), rows.cursor_row, font_, app.text_system());
     window.push_content_mask(text_area);
-    for (const LaidOutLine& laid : lines) {
-      const std::size_t end = laid.end();
-      if (laid.block) {
-        const float top = laid.block->first ? 6.0f : 0.0f, bottom = laid.block->last ? 6.0f : 0.0f;
-        painter.quad({{bounds.left(), laid.y}, {bounds.size.width, laid.height}}, palette.control, {top, top, bottom, bottom});
-      }
-      for (const Code& span : inline_code) {
-        if (span.start < end && laid.start < span.end) {
-          painter.quad(grow(laid.range_bounds(span.start, span.end), 0, 1, 0, -2), palette.control,
-                       gui::Corners<float>::all(4));
-        }
-      }
-      for (const Range& chip : chips) {
-        if (chip.start < end && laid.start < chip.end) {
-          painter.quad(grow(laid.range_bounds(chip.start, chip.end), 2, 1, 4, -2),
-                       selected_chip && *selected_chip == chip ? palette.brand : palette.accent_soft,
-                       gui::Corners<float>::all(4));
-        }
-      }
-      if (focused && !selected_chip && selection.start < selection.end && laid.start < selection.end &&
-          end >= selection.start) {
-        gui::Bounds band = laid.range_bounds(selection.start, selection.end);
-        // The selected line feed shows as a little more selection past the row's end.
-        if (selection.end > end && !laid.soft_wrap) band.size.width += 4;
-        painter.quad(band, palette.selection);
-      }
-      window.paint_shaped_line(laid.shaped, {laid.x, laid.y}, line, palette.text);
-      // At a soft wrap the caret belongs to the start of the next row.
-      if (focused && selection.empty() && laid.start <= cursor && (cursor < end || (cursor == end && !laid.soft_wrap))) {
-        gui::Bounds caret = laid.range_bounds(cursor, cursor);
-        caret.size.width = 2;
-        painter.quad(caret, palette.text);
-      }
-    }
+    for (const LaidOutLine& laid : lines) painter.row(laid);
     window.pop_content_mask();
 
     view.set_lines(std::move(lines));
-    model.first_row = first;
-    model.row_count = total;
+    model.first_row = rows.first;
+    model.row_count = rows.total;
     model.visible_rows = visible;
     model.row_height = line;
-    if (follow) model.scroll_cache = ScrollCache{content, cursor, total};
+    if (rows.followed) model.scroll_cache = ScrollCache{content, cursor, rows.total};
   });
 }
 

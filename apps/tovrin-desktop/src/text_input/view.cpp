@@ -4,6 +4,7 @@
 #include "text_input/accessible.h"
 #include "text_input/actions.h"
 #include "text_input/code.h"
+#include "text_input/highlight.h"
 #include "text_input/input_line.h"
 #include "theme.h"
 #include "ui/focus_scroll.h"
@@ -171,8 +172,8 @@ std::shared_ptr<const std::vector<Row>> TextInputView::shared_rows(gui::TextSyst
   return wrapped_->wrapped_rows;
 }
 
-std::vector<std::vector<SyntaxSpan>> TextInputView::syntax_spans(bool, std::size_t, std::size_t count) {
-  return std::vector<std::vector<SyntaxSpan>>(count);
+std::vector<std::vector<SyntaxSpan>> TextInputView::syntax_spans(bool dark, std::size_t first, std::size_t count) {
+  return visible_syntax_spans(model_, dark, first, count);
 }
 
 void TextInputView::copy(gui::App& app) const {

@@ -107,7 +107,7 @@ class TextInputView {
                                                       float text_size);
 
   // The syntax colours of the editor's rows [first, first + count), one list per row, relative to
-  // the row's start. Empty lists until a highlighter is attached.
+  // the row's start, from the input's highlight cache; empty lists without `highlight`.
   std::vector<std::vector<SyntaxSpan>> syntax_spans(bool dark, std::size_t first, std::size_t count);
 
   // The rows of the last wrapping while they still describe the text; null otherwise.

@@ -2,7 +2,11 @@
 
 #include "text_input/code.h"
 #include "text_input/model.h"
+#include "text_input/view.h"
 #include "theme.h"
+#include "../ui/kit_fixture.h"
+
+#include "tovrin-gui/div.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,38 @@ TEST(CodeHighlight, DarknessFollowsTheSurfacesRedChannel) {
   EXPECT_FALSE(is_dark_surface(theme::Palette::light().surface));
   EXPECT_TRUE(is_dark_surface(gui::Rgba{0.49f, 1.0f, 1.0f, 1.0f}));
   EXPECT_FALSE(is_dark_surface(gui::Rgba{0.5f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST(CodeHighlight, TheEditorPaintsWithTheThemeInForceAndKeepsTheCacheBetweenFrames) {
+  ui::testing::KitTest kit;
+  gui::App& app = kit.app().app();
+  app.set_global(theme::Theme::Light);
+  auto input = app.new_entity<TextInputView>([&] { return TextInputView("편집", "int x;\n", app.focus_handle()); });
+  input.update(app, [](TextInputView& v, gui::Context<TextInputView>&) {
+    v.model().variant = 3;
+    v.model().highlight.emplace().path = "main.cc";
+  });
+  gui::test::TestWindow window =
+      kit.open([&](gui::Window&, gui::App&) { return gui::div().flex_col().h(gui::px(200)).child(input).into_any(); });
+  window.settle();
+  const auto model = [&]() -> const TextInput& { return input.read(kit.app()).model(); };
+  const auto redraw = [&] {
+    input.update(app, [](TextInputView&, gui::Context<TextInputView>& cx) { cx.notify(); });
+    window.settle();
+  };
+  ASSERT_TRUE(model().highlight->cache.has_value());
+  EXPECT_FALSE(model().highlight->cache->dark);
+  const void* light = cache_identity(model());
+  redraw();
+  EXPECT_EQ(cache_identity(model()), light);
+
+  app.set_global(theme::Theme::Dark);
+  redraw();
+  EXPECT_TRUE(model().highlight->cache->dark);
+  const void* dark = cache_identity(model());
+  EXPECT_NE(dark, light);
+  redraw();
+  EXPECT_EQ(cache_identity(model()), dark);
 }
 
 }  // namespace

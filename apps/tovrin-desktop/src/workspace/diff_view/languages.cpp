@@ -14,11 +14,12 @@ using Words = std::string_view;
 constexpr Words slash_comments[] = {"//"};
 constexpr Words hash_comments[] = {"#"};
 constexpr Words ini_comments[] = {";", "#"};
-constexpr Words sql_comments[] = {"--"};
+constexpr Words sql_comments[] = {"--"};  // SQL and Lua
 constexpr BlockComment c_block[] = {{"/*", "*/"}};
-constexpr BlockComment rust_block[] = {{"/*", "*/", true}};
+constexpr BlockComment nesting_block[] = {{"/*", "*/", true}};
 constexpr BlockComment markup_block[] = {{"<!--", "-->"}};
 constexpr BlockComment cmake_block[] = {{"#[[", "]]"}};
+constexpr BlockComment lua_block[] = {{"--[[", "]]"}};
 constexpr StringRule c_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\', false, true}};
 constexpr StringRule js_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\'}, {"`", "`", '\\', true}};
 constexpr StringRule go_strings[] = {{"\"", "\"", '\\'}, {"'", "'", '\\', false, true}, {"`", "`", 0, true}};
@@ -31,6 +32,9 @@ constexpr StringRule sql_strings[] = {{"'", "'", 0, true}, {"\"", "\"", 0}};
 constexpr StringRule toml_strings[] = {{"\"\"\"", "\"\"\"", '\\', true}, {"'''", "'''", 0, true},
                                        {"\"", "\"", '\\'}, {"'", "'", 0}};
 constexpr StringRule make_strings[] = {{"\"", "\"", '\\'}, {"'", "'", 0}};
+constexpr StringRule swift_strings[] = {{"\"\"\"", "\"\"\"", '\\', true}, {"\"", "\"", '\\'}};
+constexpr StringRule kotlin_strings[] = {{"\"\"\"", "\"\"\"", 0, true}, {"\"", "\"", '\\'}, {"'", "'", '\\', false, true}};
+constexpr StringRule lua_strings[] = {{"[[", "]]", 0, true}, {"\"", "\"", '\\'}, {"'", "'", '\\'}};
 
 constexpr Words c_keywords[] = {
     "break", "case", "continue", "default", "do", "else", "enum", "extern", "for", "goto", "if", "inline",
@@ -100,6 +104,43 @@ constexpr Words js_types[] = {"any", "boolean", "never", "number", "object", "st
 constexpr Words js_constants[] = {"true", "false", "null", "undefined", "NaN", "Infinity"};
 constexpr Words js_definers[] = {"function", "class"};
 
+constexpr Words swift_keywords[] = {
+    "actor", "as", "associatedtype", "async", "await", "break", "case", "catch", "class", "continue", "default",
+    "defer", "deinit", "do", "else", "enum", "extension", "fallthrough", "fileprivate", "for", "func", "guard",
+    "if", "import", "in", "init", "inout", "internal", "is", "let", "open", "operator", "private", "protocol",
+    "public", "repeat", "rethrows", "return", "self", "Self", "some", "static", "struct", "subscript", "super",
+    "switch", "throw", "throws", "try", "typealias", "var", "where", "while", "final", "override", "mutating",
+    "lazy", "weak", "unowned"};
+constexpr Words swift_types[] = {"Int", "Int8", "Int16", "Int32", "Int64", "UInt", "UInt8", "UInt16", "UInt32",
+                                 "UInt64", "Double", "Float", "Bool", "String", "Character", "Array", "Dictionary",
+                                 "Set", "Optional", "Any", "AnyObject", "Void"};
+constexpr Words swift_constants[] = {"true", "false", "nil"};
+constexpr Words swift_definers[] = {"func", "class", "struct", "enum", "protocol", "extension", "actor"};
+
+constexpr Words kotlin_keywords[] = {
+    "abstract", "annotation", "as", "break", "by", "catch", "class", "companion", "const", "constructor",
+    "continue", "data", "do", "else", "enum", "external", "final", "finally", "for", "fun", "if", "import", "in",
+    "infix", "init", "inline", "inner", "interface", "internal", "is", "lateinit", "object", "open", "operator",
+    "out", "override", "package", "private", "protected", "public", "reified", "return", "sealed", "super",
+    "suspend", "this", "throw", "try", "typealias", "val", "var", "vararg", "when", "where", "while"};
+constexpr Words kotlin_types[] = {"Any", "Boolean", "Byte", "Char", "Double", "Float", "Int", "Long", "Short",
+                                  "String", "Unit", "Nothing", "List", "Map", "Set", "Array"};
+constexpr Words kotlin_constants[] = {"true", "false", "null"};
+constexpr Words kotlin_definers[] = {"fun", "class", "interface", "object"};
+
+constexpr Words ruby_keywords[] = {
+    "alias", "and", "begin", "break", "case", "class", "def", "defined?", "do", "else", "elsif", "end", "ensure",
+    "for", "if", "in", "module", "next", "not", "or", "redo", "rescue", "retry", "return", "super", "then",
+    "undef", "unless", "until", "when", "while", "yield", "require", "require_relative", "attr_reader",
+    "attr_writer", "attr_accessor", "private", "protected", "public"};
+constexpr Words ruby_constants[] = {"true", "false", "nil", "self"};
+constexpr Words ruby_definers[] = {"def", "class", "module"};
+
+constexpr Words lua_keywords[] = {"and", "break", "do", "else", "elseif", "end", "for", "function", "goto", "if",
+                                  "in", "local", "not", "or", "repeat", "return", "then", "until", "while"};
+constexpr Words lua_constants[] = {"true", "false", "nil"};
+constexpr Words lua_definers[] = {"function"};
+
 constexpr Words shell_keywords[] = {
     "case", "do", "done", "elif", "else", "esac", "fi", "for", "function", "if", "in", "select", "then",
     "until", "while", "break", "continue", "return", "exit", "export", "local", "readonly", "declare",
@@ -137,6 +178,10 @@ constexpr Words rust_names[] = {"rs"};
 constexpr Words python_names[] = {"py", "pyw", "pyi", "sconstruct", "sconscript", "wscript"};
 constexpr Words go_names[] = {"go"};
 constexpr Words java_names[] = {"java"};
+constexpr Words swift_names[] = {"swift"};
+constexpr Words kotlin_names[] = {"kt", "kts"};
+constexpr Words ruby_names[] = {"rb", "rake", "gemspec", "ru", "rakefile", "gemfile", "podfile", "brewfile"};
+constexpr Words lua_names[] = {"lua"};
 constexpr Words js_names[] = {"js", "htc"};
 constexpr Words html_names[] = {"html", "htm", "shtml", "xhtml"};
 constexpr Words xml_names[] = {"xml", "xsd", "xsl", "xslt", "svg", "plist", "rss", "atom", "xaml", "tld"};
@@ -160,7 +205,7 @@ constexpr SyntaxRules rules_table[] = {
     {.name = "C++", .extensions = cpp_names, .line_comments = slash_comments, .block_comments = c_block,
      .strings = c_strings, .keywords = c_keywords, .types = c_types, .constants = c_constants,
      .preprocessor = true},
-    {.name = "Rust", .extensions = rust_names, .line_comments = slash_comments, .block_comments = rust_block,
+    {.name = "Rust", .extensions = rust_names, .line_comments = slash_comments, .block_comments = nesting_block,
      .strings = c_strings, .keywords = rust_keywords, .types = rust_types, .constants = rust_constants,
      .definers = rust_definers},
     {.name = "Python", .extensions = python_names, .line_comments = hash_comments, .strings = python_strings,
@@ -171,6 +216,16 @@ constexpr SyntaxRules rules_table[] = {
      .definers = go_definers},
     {.name = "Java", .extensions = java_names, .line_comments = slash_comments, .block_comments = c_block,
      .strings = c_strings, .keywords = java_keywords, .types = java_types, .constants = java_constants},
+    {.name = "Swift", .extensions = swift_names, .line_comments = slash_comments, .block_comments = nesting_block,
+     .strings = swift_strings, .keywords = swift_keywords, .types = swift_types, .constants = swift_constants,
+     .definers = swift_definers},
+    {.name = "Kotlin", .extensions = kotlin_names, .line_comments = slash_comments, .block_comments = nesting_block,
+     .strings = kotlin_strings, .keywords = kotlin_keywords, .types = kotlin_types, .constants = kotlin_constants,
+     .definers = kotlin_definers},
+    {.name = "Ruby", .extensions = ruby_names, .line_comments = hash_comments, .strings = quoted_strings,
+     .keywords = ruby_keywords, .constants = ruby_constants, .definers = ruby_definers, .word_chars = "?!"},
+    {.name = "Lua", .extensions = lua_names, .line_comments = sql_comments, .block_comments = lua_block,
+     .strings = lua_strings, .keywords = lua_keywords, .constants = lua_constants, .definers = lua_definers},
     {.name = "JavaScript", .extensions = js_names, .line_comments = slash_comments, .block_comments = c_block,
      .strings = js_strings, .keywords = js_keywords, .types = js_types, .constants = js_constants,
      .definers = js_definers, .word_chars = "$"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 // What a line can start inside, kept in `LineHighlighter::State`:
 //   Normal        nothing open
@@ -9,6 +10,8 @@
 //   String        `which` = the syntax's string rule (multi-line strings, "\" line continuations)
 //   Tag           markup: between an element's name and its closing '>'
 //   TagString     markup: inside an attribute value, `which` = its quote
+//   RawText       markup: inside <script> or <style>, `which` = which, until its closing tag
+//   BlockScalar   YAML: the lines of a "key: |" or "key: >" value, indented deeper than `depth`
 //   Fence         Markdown: inside fenced code, `which` = the fence character
 // `braces` is a stylesheet's open-brace depth: properties inside, selectors outside.
 // Every token boundary falls before an ASCII byte or at the line's end, so tokens never split
@@ -17,7 +20,11 @@
 namespace tovrin_desktop::workspace::diff_view {
 namespace {
 
-enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence };
+enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText, BlockScalar };
+
+// Elements whose content is not markup; `depth` of Tag and TagString, and `which` of RawText.
+enum RawElement : std::uint8_t { NoRaw, Script, Style };
+constexpr std::string_view raw_closers[] = {"", "</script", "</style"};
 
 using State = LineHighlighter::State;
 
@@ -26,6 +33,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                   [](char a, char b) { return ascii_lower(a) == b; });
+}
 
 // The byte length of the UTF-8 character that starts with `lead` (1 for a stray byte).
 std::size_t utf8_length(char lead) {
@@ -90,6 +101,7 @@ class LineLexer {
   // ---- Code ----
 
   void code() {
+    if (state_.mode == BlockScalar && !block_scalar_line()) return;
     if (state_.mode == Normal) line_start();
     while (pos_ < line_.size()) {
       if (state_.mode == BlockCommentMode) {
@@ -101,6 +113,9 @@ class LineLexer {
         continue;
       }
       code_token();
+    }
+    if (block_scalar_indent_ && state_.mode == Normal) {
+      state_ = {BlockScalar, 0, static_cast<std::uint16_t>(std::min<std::size_t>(*block_scalar_indent_, 0xFFFF)), 0};
     }
   }
 
@@ -160,6 +175,32 @@ class LineLexer {
     if (end == std::string_view::npos || end == start) return;
     emit(start, TokenClass::Plain);
     emit(end, TokenClass::Key);
+    if (starts_block_scalar(end + 1)) block_scalar_indent_ = first;
+  }
+
+  // Whether the value after a key is "|" or ">" with its optional indicators ("|-", ">+2"),
+  // alone on the line but for a comment.
+  bool starts_block_scalar(std::size_t value) const {
+    std::size_t offset = skip_spaces(value);
+    if (byte(offset) != '|' && byte(offset) != '>') return false;
+    ++offset;
+    while (byte(offset) == '-' || byte(offset) == '+' || is_digit(byte(offset))) ++offset;
+    offset = skip_spaces(offset);
+    const char next = byte(offset);
+    return next == '\0' || next == '\n' || next == '\r' || next == '#';
+  }
+
+  // A line while a block scalar is open: its text when indented deeper than the key (blank lines
+  // belong to it too). Returns false once the line is done.
+  bool block_scalar_line() {
+    const std::size_t first = skip_spaces(0);
+    const char c = byte(first);
+    if (c == '\0' || c == '\n' || c == '\r' || first > state_.depth) {
+      emit(line_.size(), TokenClass::String);
+      return false;
+    }
+    state_ = {};
+    return true;
   }
 
   void ini_key(std::size_t first) {
@@ -237,12 +278,17 @@ class LineLexer {
     emit(pos_ + utf8_length(c), TokenClass::Plain);
   }
 
+  // Digits, letters (suffixes, hex, units), '.', '_', a digit separator, and the sign of an
+  // exponent: 1.5e-3, 0x1P+4, but not the "+" after the hex digit 'e' in 0x1e+5.
   void number() {
+    const bool hex = line_[pos_] == '0' && (byte(pos_ + 1) == 'x' || byte(pos_ + 1) == 'X');
     std::size_t end = pos_;
     while (end < line_.size()) {
       const char here = line_[end];
-      if ((here == '+' || here == '-') && end > pos_ && std::string_view("eEpP").find(line_[end - 1]) != std::string_view::npos &&
-          !(line_[pos_] == '0' && (byte(pos_ + 1) == 'x' || byte(pos_ + 1) == 'X') && (line_[end - 1] == 'e' || line_[end - 1] == 'E'))) {
+      if (here == '+' || here == '-') {
+        const char before = line_[end - 1];
+        const bool exponent = hex ? before == 'p' || before == 'P' : before == 'e' || before == 'E' || before == 'p' || before == 'P';
+        if (!exponent) break;
         ++end;
         continue;
       }
@@ -437,6 +483,7 @@ class LineLexer {
         case BlockCommentMode: block_comment(); break;
         case Tag: inside_tag(); break;
         case TagString: attribute_value(static_cast<char>(state_.which)); break;
+        case RawText: raw_text(); break;
         default: markup_text(); break;
       }
     }
@@ -456,11 +503,16 @@ class LineLexer {
         emit(pos_ + 1, TokenClass::Plain);
         return;
       }
+      const bool opening = name == pos_ + 1;
       emit(name, TokenClass::Plain);
       std::size_t end = name;
       while (end < line_.size() && (is_word_byte(line_[end]) || line_[end] == ':' || line_[end] == '-' || line_[end] == '.')) ++end;
+      const std::string_view tag = line_.substr(name, end - name);
       emit(end, TokenClass::Tag);
-      state_ = {Tag, 0, 0, 0};
+      const RawElement raw = !opening ? NoRaw : equals_ignoring_case(tag, "script") ? Script
+                                              : equals_ignoring_case(tag, "style")  ? Style
+                                                                                    : NoRaw;
+      state_ = {Tag, 0, raw, 0};
       return;
     }
     if (c == '&') {
@@ -480,10 +532,11 @@ class LineLexer {
       emit(pos_ + 1, TokenClass::Plain);
     } else if (c == '>' || at(pos_, "/>") || at(pos_, "?>")) {
       emit(pos_ + (c == '>' ? 1 : 2), TokenClass::Plain);
-      state_ = {Normal, 0, 0, 0};
+      const bool raw = c == '>' && state_.depth != NoRaw;
+      state_ = {raw ? RawText : Normal, static_cast<std::uint8_t>(raw ? state_.depth : 0), 0, 0};
     } else if (c == '"' || c == '\'') {
       emit(pos_ + 1, TokenClass::String);
-      state_ = {TagString, static_cast<std::uint8_t>(c), 0, 0};
+      state_ = {TagString, static_cast<std::uint8_t>(c), state_.depth, 0};
     } else {
       std::size_t end = pos_;
       while (end < line_.size() && !is_space(line_[end]) && std::string_view("=>/\"'").find(line_[end]) == std::string_view::npos) ++end;
@@ -501,7 +554,20 @@ class LineLexer {
       return;
     }
     emit(close + 1, TokenClass::String);
-    state_ = {Tag, 0, 0, 0};
+    state_ = {Tag, 0, state_.depth, 0};
+  }
+
+  // A script's or style's content is left plain up to its closing tag, so "a < b" opens no tag.
+  void raw_text() {
+    const std::string_view closer = raw_closers[state_.which];
+    for (std::size_t offset = line_.find('<', pos_); offset != std::string_view::npos; offset = line_.find('<', offset + 1)) {
+      if (equals_ignoring_case(line_.substr(offset, closer.size()), closer)) {
+        emit(offset, TokenClass::Plain);
+        state_ = {};
+        return;
+      }
+    }
+    emit(line_.size(), TokenClass::Plain);
   }
 
   // ---- Markdown ----
@@ -635,6 +701,7 @@ class LineLexer {
   std::string_view line_;
   std::size_t pos_ = 0;
   bool definer_pending_ = false;
+  std::optional<std::size_t> block_scalar_indent_;  // a YAML block scalar starts after this line
   std::vector<Token> out_;
 };
 
