@@ -118,6 +118,13 @@ struct RowWindow {
   bool followed = false;   // the first row moved to bring the cursor's row into view
 };
 
+// Line feeds in [0, end) of the text, found with the fast byte search.
+std::size_t line_feeds(std::string_view text, std::size_t end) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find('\n'); at < end; at = text.find('\n', at + 1)) ++count;
+  return count;
+}
+
 RowWindow row_window(const TextInput& model, const std::vector<Row>* wrapped, std::size_t visible) {
   const std::string& content = model.content();
   const std::size_t cursor = model.cursor();
@@ -128,9 +135,8 @@ RowWindow row_window(const TextInput& model, const std::vector<Row>* wrapped, st
                        std::count_if(wrapped->begin(), wrapped->end(), [&](const Row& r) { return r.start <= cursor; })) -
                    1;
   } else {
-    w.total = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
-    w.cursor_row = static_cast<std::size_t>(
-        std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(cursor), '\n'));
+    w.cursor_row = line_feeds(content, cursor);
+    w.total = w.cursor_row + line_feeds(std::string_view(content).substr(cursor), content.size() - cursor) + 1;
   }
   w.first = std::min(model.first_row, w.total > visible ? w.total - visible : 0);
   // Where the wheel put the first row stays until the cursor, the text or the row count change.

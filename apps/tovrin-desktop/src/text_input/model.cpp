@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tovrin_desktop::text_input {
@@ -271,9 +272,27 @@ bool TextInput::edit_selection(Range range, std::string_view text, std::optional
   return true;
 }
 
+namespace {
+
+// Whether the 8 bytes at `at` are all ASCII: each is one UTF-16 unit, so long texts of code are
+// walked a word at a time.
+bool ascii_word_at(std::string_view text, std::size_t at) {
+  if (at + 8 > text.size()) return false;
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 std::size_t TextInput::byte_offset(std::size_t utf16) const {
   std::size_t units = 0;
   for (std::size_t at = 0; at < content_.size();) {
+    if (units + 8 <= utf16 && ascii_word_at(content_, at)) {
+      units += 8;
+      at += 8;
+      continue;
+    }
     const auto [c, length] = decode(content_, at);
     units += c > 0xFFFF ? 2 : 1;
     if (units > utf16) return at;
@@ -289,6 +308,11 @@ Range TextInput::byte_range(std::size_t utf16_start, std::size_t utf16_end) cons
 std::size_t TextInput::utf16_offset(std::size_t byte) const {
   std::size_t units = 0;
   for (std::size_t at = 0; at < byte && at < content_.size();) {
+    if (at + 8 <= byte && ascii_word_at(content_, at)) {
+      units += 8;
+      at += 8;
+      continue;
+    }
     const auto [c, length] = decode(content_, at);
     units += c > 0xFFFF ? 2 : 1;
     at += length;

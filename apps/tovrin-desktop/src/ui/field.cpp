@@ -7,22 +7,6 @@
 
 namespace tovrin_desktop::ui {
 
-gui::AnyElement field(gui::SharedString label, gui::AnyElement control, const theme::Palette& palette) {
-  return gui::div()
-      .flex_col()
-      .min_w(gui::px(0))
-      .child(gui::div()
-                 .h(gui::rem(1.25f))
-                 .flex_none()
-                 .truncate()
-                 .text_size(gui::rem(0.75f))
-                 .line_height(gui::rem(1.0625f))
-                 .text_color(palette.text_secondary)
-                 .child(translated_text(std::move(label))))
-      .child(std::move(control))
-      .into_any();
-}
-
 namespace {
 
 // Selectable text in the current language; the language is only known when it is drawn.
@@ -38,6 +22,22 @@ gui::Div hint_line(gui::SharedString text, gui::Rgba color) {
 }
 
 }  // namespace
+
+gui::AnyElement field(gui::SharedString label, gui::AnyElement control, const theme::Palette& palette) {
+  return gui::div()
+      .flex_col()
+      .min_w(gui::px(0))
+      .child(gui::div()
+                 .h(gui::rem(1.25f))
+                 .flex_none()
+                 .truncate()
+                 .text_size(gui::rem(0.75f))
+                 .line_height(gui::rem(1.0625f))
+                 .text_color(palette.text_secondary)
+                 .child(SelectableLine{std::move(label)}))
+      .child(std::move(control))
+      .into_any();
+}
 
 gui::AnyElement hint_text(gui::SharedString text, const theme::Palette& palette) {
   return hint_line(std::move(text), palette.text_secondary).into_any();

@@ -2,6 +2,7 @@
 
 #include "localization.h"
 #include "ui/focus_scroll.h"
+#include "ui/selection.h"
 
 #include "tovrin-gui/div.h"
 
@@ -86,7 +87,7 @@ gui::AnyElement Notice::render(gui::Window& window, gui::App& app) && {
           w.stop_propagation();
         }
       })
-      .child(gui::div().id(gui::ElementId(id_ + "-message")).flex_none().child(message_))
+      .child(gui::div().id(gui::ElementId(id_ + "-message")).flex_none().child(selectable_text(message_).into_any()))
       .child(FocusProbe{})
       .child(focus_ring_child(body_focus, window, palette));
 

@@ -25,8 +25,28 @@ void clear(gui::App& app, gui::Window& window) {
 
 gui::Font font_of(const gui::TextStyle& style) { return gui::Font{style.font_family, style.font_weight, style.italic, {}}; }
 
-// The rows a text element draws its text in, found the way it finds them: wrapped to the width,
-// or split at line feeds only when the text does not wrap.
+constexpr std::string_view ellipsis = "…";
+
+// Where the ellipsis of a cut line begins, when `shown` is the line with [head, tail) replaced by
+// an ellipsis; none when it is not.
+std::optional<TextLayout::Cut> cut_of(std::string_view line, std::string_view shown) {
+  if (shown.size() < ellipsis.size() || shown.size() - ellipsis.size() > line.size()) return std::nullopt;
+  const std::size_t kept = shown.size() - ellipsis.size();
+  // From the last one: the text itself may hold an ellipsis before the one the cut put in.
+  for (std::size_t head = shown.rfind(ellipsis); head != std::string_view::npos;
+       head = head == 0 ? std::string_view::npos : shown.rfind(ellipsis, head - 1)) {
+    const std::size_t tail = line.size() - (kept - head);
+    if (head <= tail && line.substr(0, head) == shown.substr(0, head) &&
+        line.substr(tail) == shown.substr(head + ellipsis.size())) {
+      return TextLayout::Cut{head, tail, head};
+    }
+  }
+  return std::nullopt;
+}
+
+// The rows a text element draws its text in, found the way it finds them: wrapped to the width
+// (the last row of a clamped text ending in an ellipsis over the rest), or split at line feeds
+// only when the text does not wrap (a row too wide for the box cut with its ellipsis).
 TextLayout lay_out(std::string_view text, const gui::TextStyle& style, float rem_size, gui::Bounds bounds,
                    gui::App& app) {
   TextLayout layout;
@@ -35,35 +55,70 @@ TextLayout lay_out(std::string_view text, const gui::TextStyle& style, float rem
   layout.length = text.size();
   gui::TextSystem& system = app.text_system();
   const gui::Font font = font_of(style);
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const float size = style.font_size, width = bounds.size.width;
+  // The same tolerance as the text element's, so both cut the same rows.
+  const float slack = 0.01f;
+  const auto add = [&](std::size_t start, std::size_t end, std::string_view shown, std::optional<TextLayout::Cut> cut) {
+    if (cut) {
+      cut->from += start;
+      cut->to += start;
+    }
+    TextLayout::Row row{start, end, system.shape_line(shown, font, size), bounds.left(), cut};
+    if (style.align == gui::TextAlign::Center) row.x += (width - row.line.width()) / 2;
+    if (style.align == gui::TextAlign::Right) row.x += width - row.line.width();
+    layout.rows.push_back(std::move(row));
+  };
   if (style.nowrap) {
     for (std::size_t start = 0;;) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
-      spans.emplace_back(start, end);
+      const std::string_view line = text.substr(start, end - start);
+      std::string shown(line);
+      if (style.overflow != gui::TextOverflow::None && system.shape_line(line, font, size).width() > width + slack) {
+        shown = style.overflow == gui::TextOverflow::EllipsisMiddle ? system.truncate_middle(line, font, size, width)
+                                                                     : system.truncate_end(line, font, size, width);
+      }
+      add(start, end, shown, shown == line ? std::nullopt : cut_of(line, shown));
       if (end >= text.size()) break;
       start = end + 1;
     }
-  } else {
-    auto wrapped = system.wrap(text, font, style.font_size, bounds.size.width);
-    if (style.line_clamp > 0 && wrapped.size() > static_cast<std::size_t>(style.line_clamp)) {
-      wrapped.resize(static_cast<std::size_t>(style.line_clamp));
-    }
-    for (const auto& row : wrapped) {
-      std::size_t end = row.end;
-      while (end > row.start && (text[end - 1] == ' ' || text[end - 1] == '\n')) --end;
-      spans.emplace_back(row.start, end);
-    }
+    return layout;
   }
-  for (const auto& [start, end] : spans) {
-    TextLayout::Row row{start, end, system.shape_line(text.substr(start, end - start), font, style.font_size), bounds.left()};
-    if (style.align == gui::TextAlign::Center) row.x += (bounds.size.width - row.line.width()) / 2;
-    if (style.align == gui::TextAlign::Right) row.x += bounds.size.width - row.line.width();
-    layout.rows.push_back(std::move(row));
+  const auto wrapped = system.wrap(text, font, size, width);
+  const std::size_t limit = style.line_clamp > 0 ? std::min(wrapped.size(), static_cast<std::size_t>(style.line_clamp))
+                                                 : wrapped.size();
+  for (std::size_t i = 0; i < limit; ++i) {
+    const auto& row = wrapped[i];
+    std::size_t end = row.end;
+    while (end > row.start && (text[end - 1] == ' ' || text[end - 1] == '\n')) --end;
+    const std::string_view piece = text.substr(row.start, end - row.start);
+    if (i + 1 < limit || limit == wrapped.size()) {
+      add(row.start, end, piece, std::nullopt);
+      continue;
+    }
+    // The last kept row of a clamped text: its ellipsis stands for everything that follows.
+    std::string rest(text.substr(row.start));
+    std::replace(rest.begin(), rest.end(), '\n', ' ');
+    std::string shown = system.truncate_end(rest, font, size, width);
+    if (shown == rest) shown = std::string(piece) + std::string(ellipsis);
+    const std::size_t head = shown.size() - ellipsis.size();
+    add(row.start, text.size(), shown, TextLayout::Cut{head, text.size() - row.start, head});
   }
   return layout;
 }
 
 }  // namespace
+
+std::size_t TextLayout::Row::source_of(std::size_t shown_index) const {
+  if (!cut || shown_index <= cut->shown) return std::min(start + shown_index, end);
+  const std::size_t after = cut->shown + ellipsis.size();
+  return std::min(cut->to + (shown_index > after ? shown_index - after : 0), end);
+}
+
+std::size_t TextLayout::Row::shown_of(std::size_t source_index) const {
+  const std::size_t at = std::clamp(source_index, start, end);
+  if (!cut || at <= cut->from) return at - start;
+  return cut->shown + ellipsis.size() + (at > cut->to ? at - cut->to : 0);
+}
 
 std::size_t TextLayout::nearest_index(gui::Point p) const {
   if (rows.empty()) return 0;
@@ -71,7 +126,7 @@ std::size_t TextLayout::nearest_index(gui::Point p) const {
   if (!(row >= 0)) return 0;
   if (row >= static_cast<float>(rows.size())) return length;
   const Row& r = rows[static_cast<std::size_t>(row)];
-  return std::min(r.start + r.line.closest_index_for_x(p.x - r.x), r.end);
+  return r.source_of(r.line.closest_index_for_x(p.x - r.x));
 }
 
 std::optional<std::size_t> TextLayout::index_under(gui::Point p) const {
@@ -80,8 +135,12 @@ std::optional<std::size_t> TextLayout::index_under(gui::Point p) const {
   if (!(row >= 0) || row >= static_cast<float>(rows.size())) return std::nullopt;
   const Row& r = rows[static_cast<std::size_t>(row)];
   const auto byte = r.line.index_for_x(p.x - r.x);
-  if (!byte || r.start + *byte >= r.end) return std::nullopt;
-  return r.start + *byte;
+  if (!byte) return std::nullopt;
+  // Over the ellipsis: the first of the characters it hides.
+  if (r.cut && *byte >= r.cut->shown && *byte < r.cut->shown + ellipsis.size()) return r.cut->from;
+  const std::size_t at = r.source_of(*byte);
+  if (at >= r.end) return std::nullopt;
+  return at;
 }
 
 std::optional<std::pair<gui::Point, std::size_t>> TextLayout::position_of(std::size_t index) const {
@@ -89,8 +148,7 @@ std::optional<std::pair<gui::Point, std::size_t>> TextLayout::position_of(std::s
   std::size_t i = 0;
   while (i + 1 < rows.size() && rows[i + 1].start <= index) ++i;
   const Row& r = rows[i];
-  const std::size_t at = std::clamp(index, r.start, r.end) - r.start;
-  return std::pair{gui::Point{r.x + r.line.x_for_index(at), bounds.top() + line_height * static_cast<float>(i)}, i};
+  return std::pair{gui::Point{r.x + r.line.x_for_index(r.shown_of(index)), bounds.top() + line_height * static_cast<float>(i)}, i};
 }
 
 bool Selection::belongs_to(gui::WindowId window_id, gui::EntityId view_id, gui::Point text_origin,

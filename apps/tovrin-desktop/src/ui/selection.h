@@ -53,13 +53,28 @@ struct Piece {
   gui::Point origin;
 };
 
-// A text as it was wrapped to its width: the rows it is drawn in, in window coordinates.
+// A text as it was wrapped to its width: the rows it is drawn in, in window coordinates. A row cut
+// short with an ellipsis is hit-tested and highlighted as shown: the ellipsis stands for the hidden
+// source bytes, so a selection reaching past its middle takes all of them, and the copy is always
+// of the source text.
 struct TextLayout {
+  // The source bytes [from, to) that an ellipsis hides; the ellipsis begins at byte `shown` of the
+  // row's shown text.
+  struct Cut {
+    std::size_t from = 0, to = 0;
+    std::size_t shown = 0;
+  };
   struct Row {
     std::size_t start = 0;   // source byte of the row's first character
-    std::size_t end = 0;     // past its last drawn character (a soft wrap's spaces and a line feed are not drawn)
-    gui::ShapedLine line;
+    std::size_t end = 0;     // past its last character (a soft wrap's spaces and a line feed are not drawn)
+    gui::ShapedLine line;    // of the text as shown, ellipsis included
     float x = 0;             // where the row starts (alignment included)
+    std::optional<Cut> cut = std::nullopt;
+
+    // The source byte of a boundary of the shown text; the end of the ellipsis is the end of what it hides.
+    std::size_t source_of(std::size_t shown_index) const;
+    // Where a source byte of the row is shown; a hidden byte is at the end of the ellipsis.
+    std::size_t shown_of(std::size_t source_index) const;
   };
   std::vector<Row> rows;
   gui::Bounds bounds;

@@ -53,6 +53,13 @@ TEST(Code, RunsCoverTheRowWithChipCodeAndMarkedStyles) {
   runs = styled_runs(0, 10, font, colors, std::nullopt, chips, Range{0, 3}, code, {});
   EXPECT_EQ(runs[0].color, colors.selected_chip);
   EXPECT_EQ(styled_runs(5, 5, font, colors, std::nullopt, {}, std::nullopt, {}, {}).size(), 1u);
+  // Marked text over a chip keeps the chip's colour and is underlined.
+  runs = styled_runs(0, 10, font, colors, Range{1, 3}, chips, std::nullopt, {}, {});
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[1].length, 2u);
+  EXPECT_EQ(runs[1].color, colors.chip);
+  EXPECT_TRUE(runs[1].underline);
+  EXPECT_FALSE(runs[0].underline);
   EXPECT_EQ(code_font(font).family.view(), "Menlo");
   // The code face is monospaced here too.
   EXPECT_EQ(gui::TextSystem().advance(code_font(font), 14, U'i'), gui::TextSystem().advance(code_font(font), 14, U'W'));

@@ -1,6 +1,8 @@
 #include "text_input/editing.h"
 #include "text_input/model.h"
 
+#include "tovrin-gui/text_system.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +91,16 @@ TEST(TextModel, Utf16ConversionsAndMask) {
   EXPECT_EQ(input.byte_offset(3), 5u);
   EXPECT_EQ(input.byte_offset(99), 8u);
   EXPECT_EQ(input.utf16_range({1, 5}), (Range{1, 3}));
+  // Long ASCII stretches around wide characters: every offset agrees with the layer's own walk.
+  const std::string mixed = "abcdefghijklm😀nopqrstuvwxyz0123456789가ABCDEFGHIJKLMNOPQ";
+  TextInput long_input("", mixed);
+  for (std::size_t byte = 0; byte <= mixed.size(); ++byte) {
+    if (!is_char_boundary(mixed, byte)) continue;
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(long_input.utf16_offset(byte), gui::byte_to_utf16(mixed, byte));
+    EXPECT_EQ(long_input.byte_offset(gui::byte_to_utf16(mixed, byte)), byte);
+  }
+  EXPECT_EQ(long_input.byte_offset(14), 13u);   // inside the emoji's surrogate pair
   EXPECT_EQ(mask("a가😀\n·"), "*•🔒\n·");
   EXPECT_EQ(mask("a가😀\n·").size(), std::string("a가😀\n·").size());
 }

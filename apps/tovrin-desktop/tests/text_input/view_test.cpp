@@ -512,6 +512,12 @@ TEST(TextInputView, ChipsHavePillsAndTheSelectedChipTakesTheSelectionsPlace) {
   ASSERT_EQ(bands.size(), 2u);
   EXPECT_FLOAT_EQ(bands[0].size.width, f.lines()[0].range_bounds(6, 14).size.width + 4);
   EXPECT_FLOAT_EQ(bands[1].size.width, f.lines()[1].range_bounds(15, 16).size.width);
+  // What the input method is told of the same range: the text's own extent on each line.
+  const auto rects = selection_bounds(f.lines(), {6, 16});
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0], f.lines()[0].range_bounds(6, 14));
+  EXPECT_EQ(rects[1], f.lines()[1].range_bounds(15, 16));
+  EXPECT_EQ(selection_bounds(f.lines(), {16, 19}).size(), 1u);
 }
 
 TEST(TextInputView, AtASoftWrapTheSelectionIsNotWidenedAndTheCaretStartsTheNextRow) {
@@ -630,6 +636,7 @@ TEST(TextInputView, EveryVariantDrawsInBothThemes) {
         {[](TextInput& m) {
            m.variant = 3;
            m.rows = 2;
+           m.highlight = CodeHighlight{"main.cc"};
          },
          "int main() {\n  return 0;\n}\n"},
     };

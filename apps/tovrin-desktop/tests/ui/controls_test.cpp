@@ -255,6 +255,52 @@ TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
   EXPECT_EQ(w.text("error"), "오류");
 }
 
+// What Cmd-C puts on the clipboard now; the clipboard is first set to "(nothing)".
+std::string copied(KitTest& kit, gui::test::TestWindow& w) {
+  kit.app().app().write_to_clipboard(gui::ClipboardItem::text("(nothing)"));
+  w.press("cmd-c");
+  return kit.app().clipboard_text().value_or("");
+}
+
+TEST(Field, ItsLabelIsSelectedAsShownAndCopiedFromItsSource) {
+  const std::string label = "아주 긴 이름표가 붙은 입력 칸의 이름";
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App& app) {
+    const auto palette = theme::Palette::current(app);
+    return gui::div()
+        .flex_col()
+        .w(gui::px(120))
+        .child(gui::div().id("field").child(
+            field(gui::SharedString(label), gui::div().id("control").w(gui::px(80)).h(gui::px(20)).into_any(), palette)))
+        .child(gui::div().id("short").child(field("이름", gui::div().h(gui::px(20)).into_any(), palette)))
+        .into_any();
+  });
+  // Still one line cut with an ellipsis.
+  const std::string shown = w.text("field");
+  ASSERT_TRUE(shown.ends_with("…")) << shown;
+  ASSERT_EQ(shown.find('\n'), std::string::npos);
+  const gui::Bounds box = w.bounds("field");
+  const float y = box.top() + 10;
+  const std::string head = shown.substr(0, shown.size() - std::string_view("…").size());
+
+  // Out past the ellipsis: the whole label, hidden part included.
+  KitTest::drag(w, {box.left() + 0.5f, y}, {box.right() + 200, y});
+  EXPECT_EQ(copied(kit, w), label);
+  // Within the shown characters: a part of what is shown.
+  KitTest::drag(w, {box.left() + 0.5f, y}, {box.left() + box.size.width / 3, y});
+  const std::string part = copied(kit, w);
+  EXPECT_FALSE(part.empty());
+  EXPECT_LT(part.size(), head.size());
+  EXPECT_TRUE(head.starts_with(part)) << part;
+  // The selection stays in its own label, over the next field's too.
+  const gui::Bounds other = w.bounds("short");
+  KitTest::drag(w, {box.left() + 0.5f, y}, {other.right(), other.top() + 10});
+  EXPECT_EQ(copied(kit, w), label);
+  // A label that fits copies as it is.
+  KitTest::drag(w, {other.left() + 0.5f, other.top() + 10}, {other.right() + 200, other.top() + 10});
+  EXPECT_EQ(copied(kit, w), "이름");
+}
+
 TEST(Badge, StopsAtItsMaximumWidth) {
   KitTest kit;
   auto w = kit.open([](gui::Window&, gui::App&) {
@@ -419,6 +465,35 @@ TEST(Notice, TabBringsAHiddenNoticeIntoView) {
   ASSERT_EQ(w.focused_id(), "late-scroll");
   EXPECT_LE(w.bounds("late-scroll").bottom(), w.bounds("page").bottom());
   EXPECT_GE(w.bounds("late-scroll").top(), w.bounds("page").top());
+}
+
+TEST(Notice, WrapsItsMessageAndCopiesASelectionOfIt) {
+  const std::string message = "저장소를 열 수 없습니다 · 이 폴더에 접근할 권한이 없습니다. 다른 폴더를 고르세요.\n다시 시도";
+  KitTest kit;
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return gui::div()
+        .flex_col()
+        .w(gui::px(240))
+        .child(notice("error", gui::SharedString(message), [](const gui::ClickEvent&, gui::Window&, gui::App&) {}))
+        .into_any();
+  });
+  // Wrapped to the message area, within its width, in more rows than the one line feed makes.
+  const gui::Bounds area = w.bounds("error-message"), text = w.bounds("error-text");
+  const std::string shown = w.text("error-message");
+  EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+  EXPECT_LE(area.right(), text.right());
+  EXPECT_GT(area.size.height, 40);
+
+  // From its first character to below it: all of it, its line feed kept.
+  KitTest::drag(w, {area.left() + 0.5f, area.top() + 5}, {area.left() + 5, area.bottom() + 100});
+  EXPECT_EQ(copied(kit, w), message);
+  // From the middle of the first row to the middle of the second: a run over the soft wrap.
+  const float row = area.size.height / static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
+  KitTest::drag(w, {area.center().x, area.top() + row / 2}, {area.center().x, area.top() + row * 1.5f});
+  const std::string part = copied(kit, w);
+  EXPECT_NE(message.find(part), std::string::npos) << part;
+  EXPECT_NE(part.find(' '), std::string::npos) << part;
+  EXPECT_LT(part.size(), message.size());
 }
 
 TEST(Notice, CallerStylesWinOverTheDefaults) {

@@ -124,25 +124,24 @@ TEST(Selectable, CopiesNothingOnceTheSelectedTextIsGone) {
   EXPECT_EQ(copy(kit, w), "(nothing)");
 }
 
-// A monospaced text in a box ten and a half characters wide: "aaaa bbbb " / "cccc dddd " / "eeee".
+// A monospaced text in a box ten and a half characters wide: "aaaa bbbb " / "cccc dddd " / "eeee";
+// clamped to two rows, the second ends in an ellipsis over the rest: "cccc dddd…".
 struct Wrapped {
   static constexpr const char* text = "aaaa bbbb cccc dddd eeee";
   static constexpr float line_height = 20;
   float advance = 0;
   gui::Bounds box;
 
-  static gui::AnyElement view(float advance) {
-    return gui::div()
-        .flex_col()
-        .items_start()
-        .child(gui::div()
-                   .id("wrapped")
-                   .w(gui::px(advance * 10.5f))
-                   .font_family("DejaVu Sans Mono")
-                   .text_size(gui::px(16))
-                   .line_height(gui::px(line_height))
-                   .child(selectable_text(text)))
-        .into_any();
+  static gui::AnyElement view(float advance, int clamp = 0) {
+    gui::Div holder = gui::div();
+    holder.id("wrapped")
+        .w(gui::px(advance * 10.5f))
+        .font_family("DejaVu Sans Mono")
+        .text_size(gui::px(16))
+        .line_height(gui::px(line_height))
+        .child(selectable_text(text));
+    if (clamp > 0) holder.line_clamp(clamp);
+    return gui::div().flex_col().items_start().child(std::move(holder)).into_any();
   }
   // The point a fifth of a character right of column `col` on row `row`.
   gui::Point at(float col, float row) const {
@@ -154,11 +153,22 @@ float mono_advance(KitTest& kit) {
   return kit.app().app().text_system().advance(gui::Font{"DejaVu Sans Mono"}, 16, U'a');
 }
 
+// The selection colour's rectangles painted in the last frame.
+std::vector<gui::Bounds> highlighted(KitTest& kit, gui::test::TestWindow& w) {
+  const gui::Rgba selection = theme::Palette::current(kit.app()).selection;
+  std::vector<gui::Bounds> painted;
+  for (const auto& p : w.scene().primitives()) {
+    if (const auto* q = std::get_if<gui::Quad>(&p.kind); q && q->background == selection) painted.push_back(q->bounds);
+  }
+  return painted;
+}
+
 TEST(Selectable, SelectsAcrossWrappedRowsAndCopiesTheSourceText) {
   struct Case {
     const char* name;
     float from_col, from_row, to_col, to_row;
     const char* copied;
+    int clamp = 0;
   };
   const Case cases[] = {
       {"down over a soft wrap", 2, 0, 7, 1, "aa bbbb cccc dd"},
@@ -168,14 +178,17 @@ TEST(Selectable, SelectsAcrossWrappedRowsAndCopiesTheSourceText) {
       {"past a row's end stops before its wrap", 1, 0, 30, 1, "aaa bbbb cccc dddd"},
       {"below the text runs to its end", 2, 0, 2, 9, "aa bbbb cccc dddd eeee"},
       {"above the text runs from its start", 2, 1, 2, -3, "aaaa bbbb cc"},
+      {"clamped, within the shown rows", 2, 0, 4, 1, "aa bbbb cccc", 2},
+      {"clamped, onto the ellipsis's first half", 2, 0, 9, 1, "aa bbbb cccc dddd", 2},
+      {"clamped, past its middle: all it hides", 2, 0, 9.6f, 1, "aa bbbb cccc dddd eeee", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KitTest kit;
     Wrapped wrapped{mono_advance(kit), {}};
-    auto w = kit.open([&](gui::Window&, gui::App&) { return Wrapped::view(wrapped.advance); });
+    auto w = kit.open([&](gui::Window&, gui::App&) { return Wrapped::view(wrapped.advance, c.clamp); });
     wrapped.box = w.bounds("wrapped");
-    ASSERT_EQ(w.text("wrapped"), "aaaa bbbb\ncccc dddd\neeee");
+    ASSERT_EQ(w.text("wrapped"), c.clamp ? "aaaa bbbb\ncccc dddd…" : "aaaa bbbb\ncccc dddd\neeee");
     drag(w, wrapped.at(c.from_col, c.from_row), wrapped.at(c.to_col, c.to_row));
     EXPECT_EQ(copy(kit, w), c.copied);
   }
@@ -187,11 +200,7 @@ TEST(Selectable, HighlightsEachWrappedRowToTheTextsEdges) {
   auto w = kit.open([&](gui::Window&, gui::App&) { return Wrapped::view(wrapped.advance); });
   wrapped.box = w.bounds("wrapped");
   drag(w, wrapped.at(2, 0), wrapped.at(3, 2));
-  const gui::Rgba selection = theme::Palette::current(kit.app()).selection;
-  std::vector<gui::Bounds> painted;
-  for (const auto& p : w.scene().primitives()) {
-    if (const auto* q = std::get_if<gui::Quad>(&p.kind); q && q->background == selection) painted.push_back(q->bounds);
-  }
+  const auto painted = highlighted(kit, w);
   ASSERT_EQ(painted.size(), 3u);
   const float a = wrapped.advance, left = wrapped.box.left(), right = wrapped.box.right(), top = wrapped.box.top();
   // First row from the start position to the right edge, the middle one whole, the last from the left edge.
@@ -205,6 +214,102 @@ TEST(Selectable, HighlightsEachWrappedRowToTheTextsEdges) {
     EXPECT_NEAR(painted[i].top(), top + 20 * static_cast<float>(i), 0.01);
     EXPECT_NEAR(painted[i].size.height, 20, 0.01);
   }
+}
+
+// A monospaced text cut short in a box ten and a half characters wide. The ellipsis is one
+// character wide too, so an end cut shows nine characters and the ellipsis in the tenth column.
+struct Cut {
+  float advance = 0;
+  gui::Bounds box;
+
+  static gui::AnyElement view(float advance, const char* text, gui::TextOverflow overflow,
+                              SelectionGroup group = SelectionGroup::Own) {
+    gui::Div holder = gui::div();
+    holder.id("cut")
+        .w(gui::px(advance * 10.5f))
+        .font_family("DejaVu Sans Mono")
+        .text_size(gui::px(16))
+        .line_height(gui::px(20));
+    holder.whitespace_nowrap().overflow_x_hidden();
+    if (overflow == gui::TextOverflow::EllipsisMiddle) holder.text_ellipsis_middle();
+    if (overflow == gui::TextOverflow::EllipsisEnd) holder.text_ellipsis();
+    holder.child(Selectable(text, gui::styled_text(text), group));
+    return gui::div().flex_col().items_start().child(std::move(holder)).into_any();
+  }
+  gui::Point at(float col, float row = 0) const {
+    return {box.left() + (col + 0.2f) * advance, box.top() + (row + 0.5f) * 20};
+  }
+};
+
+TEST(Selectable, AnEllipsisStandsForTheTextItHides) {
+  struct Case {
+    const char* name;
+    gui::TextOverflow overflow;
+    float from, to;
+    const char* copied;
+  };
+  // Shown "abcdefghi…" (end) and "abcd…mnop" (middle, which keeps equal widths either side).
+  const Case cases[] = {
+      {"within the shown characters", gui::TextOverflow::EllipsisEnd, 0, 4, "abcd"},
+      {"onto the ellipsis's first half", gui::TextOverflow::EllipsisEnd, 0, 9, "abcdefghi"},
+      {"past the ellipsis's middle takes the hidden rest", gui::TextOverflow::EllipsisEnd, 0, 9.6f,
+       "abcdefghijklmnop"},
+      {"out of the box takes the hidden rest", gui::TextOverflow::EllipsisEnd, 3, 40, "defghijklmnop"},
+      {"from the ellipsis backwards", gui::TextOverflow::EllipsisEnd, 9.6f, 3, "defghijklmnop"},
+      {"a middle ellipsis hides the middle", gui::TextOverflow::EllipsisMiddle, 2, 7, "cdefghijklmn"},
+      {"up to a middle ellipsis", gui::TextOverflow::EllipsisMiddle, 1, 4, "bcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTest kit;
+    Cut cut{mono_advance(kit), {}};
+    auto w = kit.open([&](gui::Window&, gui::App&) { return Cut::view(cut.advance, "abcdefghijklmnop", c.overflow); });
+    cut.box = w.bounds("cut");
+    ASSERT_EQ(w.text("cut"), c.overflow == gui::TextOverflow::EllipsisEnd ? "abcdefghi…" : "abcd…mnop");
+    drag(w, cut.at(c.from), cut.at(c.to));
+    EXPECT_EQ(copy(kit, w), c.copied);
+  }
+}
+
+TEST(Selectable, HighlightsACutRowAsItIsShown) {
+  struct Case {
+    const char* name;
+    float from, to;
+    float left, right;   // in columns
+  };
+  const Case cases[] = {
+      {"over the ellipsis", 2, 9.6f, 2, 10},
+      {"short of it", 2, 9, 2, 9},
+      {"out of the box", 0, 40, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitTest kit;
+    Cut cut{mono_advance(kit), {}};
+    auto w = kit.open(
+        [&](gui::Window&, gui::App&) { return Cut::view(cut.advance, "abcdefghijklmnop", gui::TextOverflow::EllipsisEnd); });
+    cut.box = w.bounds("cut");
+    drag(w, cut.at(c.from), cut.at(c.to));
+    const auto painted = highlighted(kit, w);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_NEAR(painted[0].left(), cut.box.left() + c.left * cut.advance, 0.01);
+    EXPECT_NEAR(painted[0].right(), cut.box.left() + c.right * cut.advance, 0.01);
+  }
+}
+
+TEST(Selectable, OwnGlyphsCountsTheEllipsisAsACharacter) {
+  KitTest kit;
+  Cut cut{mono_advance(kit), {}};
+  auto w = kit.open([&](gui::Window&, gui::App&) {
+    return Cut::view(cut.advance, "abcdefghijklmnop", gui::TextOverflow::EllipsisEnd, SelectionGroup::OwnGlyphs);
+  });
+  cut.box = w.bounds("cut");
+  // Right of the ellipsis, still in the text's box: nothing starts.
+  drag(w, cut.at(10.1f), cut.at(3));
+  EXPECT_EQ(copy(kit, w), "(nothing)");
+  // On the ellipsis's second half: from the end of what it hides.
+  drag(w, cut.at(9.6f), cut.at(3));
+  EXPECT_EQ(copy(kit, w), "defghijklmnop");
 }
 
 // Texts of several groups, one under another.

@@ -68,7 +68,7 @@ class TestPlatform final : public QtPlatform {
   void reveal_path(const std::filesystem::path& path) override { revealed_paths.push_back(path); }
   void hide() override { hidden = true; }
   void activate(bool) override { hidden = false; }
-  bool accessibility_active() const override { return true; }
+  bool accessibility_active() const override { return assistive_client; }
 
   std::vector<PathPromptOptions> path_prompts;
   ScriptedPrompt<PathsResult> paths;
@@ -77,6 +77,7 @@ class TestPlatform final : public QtPlatform {
   std::vector<std::string> opened_urls;
   std::vector<std::filesystem::path> opened_paths, revealed_paths;
   bool hidden = false;
+  bool assistive_client = true;
 
   void write_to_clipboard(const ClipboardItem& item) override { clipboard = item; }
   std::optional<ClipboardItem> read_from_clipboard() override { return clipboard; }
@@ -126,6 +127,7 @@ const std::vector<std::string>& TestApp::opened_urls() const { return platform_-
 const std::vector<std::filesystem::path>& TestApp::opened_paths() const { return platform_->opened_paths; }
 const std::vector<std::filesystem::path>& TestApp::revealed_paths() const { return platform_->revealed_paths; }
 bool TestApp::is_hidden() const { return platform_->hidden; }
+void TestApp::set_accessibility_active(bool active) { platform_->assistive_client = active; }
 void TestApp::set_appearance(Appearance appearance) {
   state_->appearance_override_ = appearance;
   for (auto& window : state_->windows_) window->appearance_changed();

@@ -36,6 +36,9 @@ enum class KeyRule : std::uint8_t {
   MakeTarget,  // "target:" and "NAME =" at the start of a line not indented by a tab
 };
 
+// Raw strings, whose closing text is chosen where they open: C++'s R"x(…)x", Rust's r#"…"#.
+enum class RawStrings : std::uint8_t { None, Cpp, Rust };
+
 struct SyntaxRules {
   std::string_view name = {};
   std::span<const std::string_view> extensions = {};  // registered extensions and file names, lower case
@@ -57,6 +60,7 @@ struct SyntaxRules {
   bool sections = false;                       // a line's leading "[…]" is a heading
   bool stylesheet = false;                     // selectors outside braces, properties inside
   KeyRule keys = KeyRule::None;
+  RawStrings raw_strings = RawStrings::None;
 };
 
 // ASCII letters only: file names and the words of case-blind syntaxes fold no other bytes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 // What a line can start inside, kept in `LineHighlighter::State`:
 //   Normal        nothing open
@@ -10,8 +11,9 @@
 //   String        `which` = the syntax's string rule (multi-line strings, "\" line continuations)
 //   Tag           markup: between an element's name and its closing '>'
 //   TagString     markup: inside an attribute value, `which` = its quote
-//   RawText       markup: inside <script> or <style>, `which` = which, until its closing tag
+//   RawText       markup: inside <script> or <style> (`which`), until its closing tag
 //   BlockScalar   YAML: the lines of a "key: |" or "key: >" value, indented deeper than `depth`
+//   RawStringMode a raw string, until `closer`
 //   Fence         Markdown: inside fenced code, `which` = the fence character
 // `braces` is a stylesheet's open-brace depth: properties inside, selectors outside.
 // Every token boundary falls before an ASCII byte or at the line's end, so tokens never split
@@ -20,7 +22,7 @@
 namespace tovrin_desktop::workspace::diff_view {
 namespace {
 
-enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText, BlockScalar };
+enum Mode : std::uint8_t { Normal, BlockCommentMode, StringMode, Tag, TagString, Fence, RawText, BlockScalar, RawStringMode };
 
 // Elements whose content is not markup; `depth` of Tag and TagString, and `which` of RawText.
 enum RawElement : std::uint8_t { NoRaw, Script, Style };
@@ -110,6 +112,10 @@ class LineLexer {
       }
       if (state_.mode == StringMode) {
         string_body();
+        continue;
+      }
+      if (state_.mode == RawStringMode) {
+        raw_string_body();
         continue;
       }
       code_token();
@@ -304,12 +310,53 @@ class LineLexer {
   void word() {
     const std::size_t end = word_end(pos_);
     const std::string_view text = line_.substr(pos_, end - pos_);
+    if (rules_.raw_strings != RawStrings::None && raw_string_start(text, end)) return;
     TokenClass token = word_class(rules_, text);
     if (definer_pending_ && token == TokenClass::Plain) token = TokenClass::Function;
     if (rules_.assignments && byte(end) == '=' && byte(end + 1) != '=' && token == TokenClass::Plain) token = TokenClass::Variable;
     if (rules_.stylesheet) token = state_.braces == 0 ? TokenClass::Tag : property_or_value(end);
     definer_pending_ = token == TokenClass::Keyword && is_definer(rules_, text);
     emit(end, token);
+  }
+
+  // A raw string's prefix word (R, u8R, r, br) directly before its opening; the closing text is
+  // kept in the state, so the string may run over many lines.
+  bool raw_string_start(std::string_view prefix, std::size_t end) {
+    std::string closer;
+    std::size_t body = 0;
+    if (rules_.raw_strings == RawStrings::Cpp) {
+      if (byte(end) != '"' || !(prefix == "R" || prefix == "LR" || prefix == "uR" || prefix == "UR" || prefix == "u8R")) return false;
+      const std::size_t paren = line_.find('(', end + 1);
+      if (paren == std::string_view::npos || paren > end + 17) return false;
+      const std::string_view delimiter = line_.substr(end + 1, paren - end - 1);
+      if (delimiter.find_first_of(" )\\\t\n\"") != std::string_view::npos) return false;
+      closer = ")" + std::string(delimiter) + "\"";
+      body = paren + 1;
+    } else {
+      if (!(prefix == "r" || prefix == "br" || prefix == "cr")) return false;
+      std::size_t quote = end;
+      while (byte(quote) == '#') ++quote;
+      if (byte(quote) != '"' || quote - end >= state_.closer.size()) return false;
+      closer = "\"" + std::string(quote - end, '#');
+      body = quote + 1;
+    }
+    definer_pending_ = false;
+    emit(body, TokenClass::String);
+    state_.mode = RawStringMode;
+    state_.closer_length = static_cast<std::uint8_t>(closer.size());
+    std::copy(closer.begin(), closer.end(), state_.closer.begin());
+    return true;
+  }
+
+  void raw_string_body() {
+    const std::string_view closer(state_.closer.data(), state_.closer_length);
+    const std::size_t close = line_.find(closer, pos_);
+    if (close == std::string_view::npos) {
+      emit(line_.size(), TokenClass::String);
+      return;
+    }
+    emit(close + closer.size(), TokenClass::String);
+    state_ = {Normal, 0, 0, state_.braces};
   }
 
   // $name, ${…}, $(…) and the one-character specials ($1, $@, $?).
@@ -448,20 +495,22 @@ class LineLexer {
     if (!rule.multiline) state_ = {Normal, 0, 0, state_.braces};
   }
 
+  // Both searches only move forward, so a line full of nested openers stays linear.
   void block_comment() {
     const BlockComment& comment = rules_.block_comments[state_.which];
+    constexpr std::size_t none = std::string_view::npos;
     std::size_t offset = pos_;
-    std::size_t next_open = std::string_view::npos;
-    if (comment.nests) next_open = line_.find(comment.open, offset);
+    std::size_t close = line_.find(comment.close, offset);
+    std::size_t next_open = comment.nests ? line_.find(comment.open, offset) : none;
     while (true) {
-      const std::size_t close = line_.find(comment.close, offset);
-      if (next_open != std::string_view::npos && next_open < close) {
+      if (next_open != none && next_open < close) {
         ++state_.depth;
         offset = next_open + comment.open.size();
         next_open = line_.find(comment.open, offset);
+        if (close != none && close < offset) close = line_.find(comment.close, offset);
         continue;
       }
-      if (close == std::string_view::npos) {
+      if (close == none) {
         emit(line_.size(), TokenClass::Comment);
         return;
       }
@@ -471,7 +520,8 @@ class LineLexer {
         state_ = {Normal, 0, 0, state_.braces};
         return;
       }
-      if (next_open != std::string_view::npos && next_open < offset) next_open = line_.find(comment.open, offset);
+      close = line_.find(comment.close, offset);
+      if (next_open != none && next_open < offset) next_open = line_.find(comment.open, offset);
     }
   }
 

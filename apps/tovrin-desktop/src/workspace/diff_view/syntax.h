@@ -5,8 +5,10 @@
 //
 // The syntax set's word tables are built once per process on first use (under the one-time
 // guard of a function-local static) and only read afterwards; the syntaxes' rules and the two
-// themes are constants. So `syntax_for_path` and `syntax_colors` may run on any thread. A `LineHighlighter` belongs to one highlighting pass on one thread. Nothing here
-// fails: an unknown file has no syntax, and a highlighter always gives pieces.
+// themes are constants. So `syntax_for_path` and `syntax_colors` may run on any thread. A
+// `LineHighlighter` belongs to one highlighting pass on one thread. Nothing here fails: an
+// unknown file has no syntax, and a highlighter always gives pieces. Each line costs time
+// linear in its length.
 
 #include "tovrin-gui/geometry.h"
 
@@ -103,6 +105,8 @@ class LineHighlighter {
     std::uint8_t which = 0;
     std::uint16_t depth = 0;
     std::uint16_t braces = 0;
+    std::array<char, 20> closer{};  // what closes an open raw string, R"x( … )x" or r#" … "#
+    std::uint8_t closer_length = 0;
   };
 
  private:

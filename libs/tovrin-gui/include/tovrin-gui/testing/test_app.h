@@ -121,6 +121,8 @@ class TestApp {
   const std::vector<std::filesystem::path>& revealed_paths() const;
   bool is_hidden() const;
   void set_appearance(Appearance appearance);
+  // Whether an assistive client is connected, so windows build their accessibility tree (default yes).
+  void set_accessibility_active(bool active);
   // The in-memory clipboard's text.
   std::optional<std::string> clipboard_text() const;
   // Whether App::quit reached the platform.
