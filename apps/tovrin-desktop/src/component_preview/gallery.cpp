@@ -34,11 +34,17 @@ const std::array<const char*, 5> models = {"기본 모델", "Opus", "Sonnet", "H
 
 gui::SharedString s(std::string_view text) { return gui::SharedString(text); }
 
-// A listener that records `text` as the last event and closes an open dialog.
-auto report(Cx& cx, std::string text) {
-  return cx.listener([text](ComponentPreview& self, const gui::ClickEvent&, gui::Window&, Cx& c) {
+// What every button press reports, with the button's label in it.
+constexpr std::string_view pressed = "{label} 버튼을 눌렀습니다";
+
+// A listener that records `text` (Korean, with `label` for its placeholder) as the last event and
+// closes an open dialog.
+auto report(Cx& cx, std::string_view text, std::string_view label = {}) {
+  return cx.listener([text = std::string(text), label = std::string(label)](ComponentPreview& self, const gui::ClickEvent&,
+                                                                              gui::Window&, Cx& c) {
     self.dialog = 2;
     self.last_event = text;
+    self.last_label = label;
     c.notify();
   });
 }
@@ -48,6 +54,7 @@ MenuHandler report_menu(gui::WeakEntity<ComponentPreview> self, std::string text
     self.update(app, [&](ComponentPreview& p, Cx& c) {
       p.dialog = 2;
       p.last_event = text;
+      p.last_label.clear();
       c.notify();
     });
   };
@@ -83,17 +90,16 @@ gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& pa
   off_row.flex_row().flex_wrap().gap(gui::rem(0.375f));
   for (std::size_t k = 0; k < kind_names.size(); ++k) {
     const auto kind = static_cast<ButtonKind>(k);
-    const std::string pressed = fill(cx, "{label} 버튼을 눌렀습니다", {{"label", kind_names[k]}});
-    basic_row.child(Button(gui::ElementId("kind", static_cast<std::int64_t>(k)), s(kind_names[k])).kind(kind).on_click(report(cx, pressed)));
+    basic_row.child(Button(gui::ElementId("kind", static_cast<std::int64_t>(k)), s(kind_names[k])).kind(kind).on_click(report(cx, pressed, kind_names[k])));
     icon_row.child(Button(gui::ElementId("kind-icon", static_cast<std::int64_t>(k)), s(kind_names[k]))
                        .kind(kind)
                        .leading(IconView(Icon::Plus, 16))
-                       .on_click(report(cx, pressed)));
+                       .on_click(report(cx, pressed, kind_names[k])));
     off_row.child(Button(gui::ElementId("kind-disabled", static_cast<std::int64_t>(k)), s(kind_names[k]))
                       .kind(kind)
                       .disabled()
                       .tip(s(tr(cx, "저장소를 먼저 여세요")))
-                      .on_click(report(cx, pressed)));
+                      .on_click(report(cx, pressed, kind_names[k])));
   }
   basic.child(std::move(basic_row));
   icon.child(std::move(icon_row));
@@ -108,7 +114,7 @@ gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& pa
     size_row.child(Button(gui::ElementId("size", static_cast<std::int64_t>(i)), s(label))
                        .size(static_cast<ButtonSize>(i))
                        .leading(IconView(Icon::GitBranch, 16))
-                       .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", label}}))));
+                       .on_click(report(cx, pressed, size_labels[i])));
   }
   sizes.child(std::move(size_row));
 
@@ -128,7 +134,7 @@ gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& pa
                                .flex_row()
                                .gap(gui::rem(0.25f))
                                .child(Button::icon_only("icon-refresh", Icon::Refresh, s(tr(cx, "새로고침")))
-                                          .on_click(report(cx, std::string(tr(cx, "새로고침 버튼을 눌렀습니다")))))
+                                          .on_click(report(cx, "새로고침 버튼을 눌렀습니다")))
                                .child(Button::icon_only("icon-files", Icon::Files, s(tr(cx, "파일"))))
                                .child(Button::icon_only("icon-disabled", Icon::X, s(tr(cx, "닫기"))).disabled())));
   // The kit's remaining button forms: the square icon button in its four sizes, the dense button
@@ -141,16 +147,13 @@ gui::AnyElement buttons(ComponentPreview& self, Cx& cx, const theme::Palette& pa
   for (std::size_t i = 0; i < icon_sizes.size(); ++i) {
     form_row.child(Button::icon_only(gui::ElementId("icon-size", static_cast<std::int64_t>(i)), Icon::Refresh, s(tr(cx, "새로고침")))
                        .set_size(icon_sizes[i])
-                       .on_click(report(cx, std::string(tr(cx, "새로고침 버튼을 눌렀습니다")))));
+                       .on_click(report(cx, "새로고침 버튼을 눌렀습니다")));
   }
-  const std::string dense(tr(cx, "자세히 보기"));
-  form_row.child(Button("dense", s(dense))
+  form_row.child(Button("dense", s(tr(cx, "자세히 보기")))
                      .set_size(ButtonSize::Dense)
                      .leading(IconView(Icon::Eye, 18))
-                     .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", dense}}))));
-  const std::string branch(tr(cx, "브랜치"));
-  form_row.child(Button::field("field-button", s(branch), "main")
-                     .on_click(report(cx, fill(cx, "{label} 버튼을 눌렀습니다", {{"label", branch}}))));
+                     .on_click(report(cx, pressed, "자세히 보기")));
+  form_row.child(Button::field("field-button", s(tr(cx, "브랜치")), "main").on_click(report(cx, pressed, "브랜치")));
   forms.child(std::move(form_row));
 
   gui::Div all = gui::div();
@@ -279,6 +282,17 @@ gui::AnyElement inputs(ComponentPreview& self, Cx& cx, const theme::Palette& pal
       .child(field(s(tr(cx, "본문")), gui::into_any_element(*self.body_input), palette))
       .child(model_field(self, "model", palette, cx))
       .child(hint_text(s(tr(cx, "비워두면 기본 모델을 씁니다.")), palette))
+      .child(field(s(tr(cx, "비밀번호")), gui::into_any_element(*self.password_input), palette))
+      // A growing input draws no frame of its own; the composer's box gives it one.
+      .child(field(s(tr(cx, "칩과 코드")),
+                   gui::div()
+                       .p(gui::rem(0.5f))
+                       .border_1()
+                       .border_color(palette.border)
+                       .rounded(gui::rem(0.5f))
+                       .child(*self.styled_input)
+                       .into_any(),
+                   palette))
       .into_any();
 }
 
@@ -302,8 +316,7 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
     gui::Div line = gui::div();
     line.flex_row().items_center().gap(gui::rem(0.375f));
     for (float size : {7.0f, 8.0f, 10.0f}) {
-      line.child(status_dot(gui::ElementId("dot", number++), static_cast<Status>(st), s(tr(cx, states[st])), palette,
-                            is_dark(palette), size));
+      line.child(status_dot(gui::ElementId("dot", number++), static_cast<Status>(st), s(tr(cx, states[st])), palette, size));
     }
     line.child(hint_text(s(tr(cx, states[st])), palette));
     dots.child(std::move(line));
@@ -318,7 +331,7 @@ gui::AnyElement badges(gui::Window& window, Cx& cx, const theme::Palette& palett
                  .items_center()
                  .gap(gui::rem(0.75f))
                  .child(spinner("spinner", 16, palette.text_muted, window, cx))
-                 .child(rippling("ripple", status_dot("ripple-dot", Status::GreenDot, s(tr(cx, "작업 중")), palette, is_dark(palette), 8),
+                 .child(rippling("ripple", status_dot("ripple-dot", Status::GreenDot, s(tr(cx, "작업 중")), palette, 8),
                                  status_color(Status::GreenDot, is_dark(palette)), 20, window, cx))
                  .child(gui::div()
                             .w(gui::px(120))
@@ -337,12 +350,12 @@ std::vector<MenuItem> menu_items(gui::WeakEntity<ComponentPreview> weak, gui::Ap
   MenuItem session("menu-session", s(tr(cx, "새 세션")));
   session.icon = Icon::MessageSquare;
   session.with_detail(s(tr(cx, "채팅으로 작업을 시작합니다"))).with_shortcut("⌘T");
-  session.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 새 세션"))));
+  session.handler = std::make_shared<MenuHandler>(report_menu(weak, "메뉴에서 새 세션"));
   items.push_back(session);
   MenuItem tree("menu-tree", "Git Tree");
   tree.icon = Icon::GitBranch;
   tree.with_detail(s(tr(cx, "브랜치와 커밋 그래프"))).with_shortcut("⇧⌘G");
-  tree.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 Git Tree"))));
+  tree.handler = std::make_shared<MenuHandler>(report_menu(weak, "메뉴에서 Git Tree"));
   items.push_back(tree);
   MenuItem bot("menu-bot", s(tr(cx, "봇")));
   bot.icon = Icon::Bot;
@@ -351,13 +364,13 @@ std::vector<MenuItem> menu_items(gui::WeakEntity<ComponentPreview> weak, gui::Ap
   items.push_back(MenuItem::separator());
   MenuItem copy("menu-copy", s(tr(cx, "경로 복사")));
   copy.icon = Icon::Link;
-  copy.handler = std::make_shared<MenuHandler>(report_menu(weak, std::string(tr(cx, "메뉴에서 경로 복사"))));
+  copy.handler = std::make_shared<MenuHandler>(report_menu(weak, "메뉴에서 경로 복사"));
   items.push_back(copy);
   MenuItem open_in("menu-open-in", s(tr(cx, "다른 앱에서 열기")));
   open_in.icon = Icon::Folder;
   open_in.with_submenu({
-      MenuItem("menu-open-files", s(tr(cx, "파일 관리자"))).on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 파일 관리자")))),
-      MenuItem("menu-open-terminal", s(tr(cx, "터미널"))).on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 터미널")))),
+      MenuItem("menu-open-files", s(tr(cx, "파일 관리자"))).on_click(report_menu(weak, "메뉴에서 파일 관리자")),
+      MenuItem("menu-open-terminal", s(tr(cx, "터미널"))).on_click(report_menu(weak, "메뉴에서 터미널")),
   });
   items.push_back(open_in);
   return items;
@@ -384,7 +397,7 @@ std::vector<MenuItem> line_kinds(gui::WeakEntity<ComponentPreview> weak, gui::Ap
   items.push_back(of_kind(MenuItem("kinds-paragraph", s(tr(cx, "메뉴 안의 긴 설명은 여러 줄로 접혀 보입니다."))),
                           MenuItem::Kind::Paragraph));
   items.push_back(of_kind(MenuItem("kinds-link", s(tr(cx, "도움말 열기"))), MenuItem::Kind::Link)
-                      .on_click(report_menu(weak, std::string(tr(cx, "메뉴에서 도움말 열기")))));
+                      .on_click(report_menu(weak, "메뉴에서 도움말 열기")));
   MenuItem badge_entry("kinds-trailing", s(tr(cx, "배지가 붙은 항목")));
   badge_entry.trailing = s(tr(cx, "새 기능"));
   items.push_back(badge_entry);
@@ -442,7 +455,7 @@ gui::AnyElement floating(ComponentPreview& self, Cx& cx, const theme::Palette& p
                  .rounded(gui::rem(0.5f)))
       .child(gui::div().id("selectable").max_w(gui::rem(30)).text_size(gui::rem(0.875f)).child(
           selectable_text(s(tr(cx, "이 문장은 끌어서 고른 뒤 ⌘C로 복사할 수 있습니다.")))))
-      .child(gui::div().id("last-event").child(hint_text(s(tr(cx, self.last_event)), palette)))
+      .child(gui::div().id("last-event").child(hint_text(s(fill(cx, self.last_event, {{"label", tr(cx, self.last_label)}})), palette)))
       .into_any();
 }
 
@@ -499,7 +512,7 @@ gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette
             .cancel("confirm-cancel")
             .action(Button("confirm-delete", s(tr(cx, "워크트리 삭제")))
                         .kind(ButtonKind::Critical)
-                        .on_click(report(cx, std::string(tr(cx, "워크트리를 삭제했습니다")))))
+                        .on_click(report(cx, "워크트리를 삭제했습니다")))
             .on_close(closer));
   }
   return gui::into_any_element(Dialog("form-dialog", s(tr(cx, "새 세션")))
@@ -509,7 +522,7 @@ gui::AnyElement open_dialog(ComponentPreview& self, Cx& cx, const theme::Palette
                                    .cancel("form-cancel")
                                    .action(Button("form-submit", s(tr(cx, "세션 시작")))
                                                .kind(ButtonKind::Brand)
-                                               .on_click(report(cx, std::string(tr(cx, "세션을 시작했습니다")))))
+                                               .on_click(report(cx, "세션을 시작했습니다")))
                                    .on_close(closer));
 }
 
@@ -527,6 +540,22 @@ gui::AnyElement ComponentPreview::render(gui::Window& window, Cx& cx) {
   if (!title_input) title_input = make_input("제목", 1);
   if (!body_input) body_input = make_input("본문", 3);
   if (!session_input) session_input = make_input("세션 이름", 1);
+  if (!password_input) {
+    password_input = make_input("비밀번호", 1);
+    password_input->update(cx, [](text_input::TextInputView& v, gui::Context<text_input::TextInputView>&) {
+      v.model().masked = true;
+      v.model().set_value("tovrin-secret");
+    });
+  }
+  if (!styled_input) {
+    styled_input = make_input("칩과 코드", 1);
+    styled_input->update(cx, [](text_input::TextInputView& v, gui::Context<text_input::TextInputView>&) {
+      v.model().auto_grow = std::pair<std::size_t, std::size_t>{2, 8};
+      v.model().insert_chips(0, {"src/main.cc"});
+      const std::size_t end = v.model().content().size();
+      v.model().replace_bytes(end, end, " `inline` code\n```\nint main() { return 0; }\n```");
+    });
+  }
   window.set_rem_size(scale == 0 ? 16.0f : scale == 1 ? 20.0f : 24.0f);
   const theme::Palette palette = theme::Palette::current(cx);
   const theme::Theme* chosen = cx.try_global<theme::Theme>();

@@ -17,7 +17,9 @@ namespace tovrin_desktop::component_preview {
 
 struct ComponentPreview {
   std::optional<std::size_t> model = std::nullopt;
+  // Kept in Korean with the label for its placeholder, so that it follows a language switch.
   std::string last_event = "아직 누른 항목이 없습니다";
+  std::string last_label;
   std::size_t scale = 0;
   std::size_t location = 0;
   std::size_t panel = 0;
@@ -28,6 +30,8 @@ struct ComponentPreview {
   std::uint8_t dialog = 2;   // 0 form, 1 confirmation, 2 none
   // Made at the first render, kept for the life of the page.
   std::optional<gui::Entity<text_input::TextInputView>> title_input, body_input, session_input;
+  // Two more samples of the text input: a masked field, and a growing one with a chip and code.
+  std::optional<gui::Entity<text_input::TextInputView>> password_input, styled_input;
 
   gui::AnyElement render(gui::Window& window, gui::Context<ComponentPreview>& cx);
 };

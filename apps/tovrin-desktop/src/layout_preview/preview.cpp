@@ -153,7 +153,7 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
   list.track_scroll(scroll[slot]).size_full();
   const auto diff_line = [&](std::string text) {
     gui::Div line = gui::div();
-    line.px(gui::rem(0.75f)).py(gui::rem(0.25f)).font_family("Menlo, DejaVu Sans Mono, monospace").child(std::move(text));
+    line.px(gui::rem(0.75f)).py(gui::rem(0.25f)).font_family("Menlo").child(std::move(text));
     return line;
   };
   root.child(gui::div()

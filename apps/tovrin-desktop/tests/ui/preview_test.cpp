@@ -133,12 +133,28 @@ TEST(LayoutPreview, DividerDragIsClampedAndJumpButtonsMoveTheList) {
   w.window().dispatch(gui::MouseUpEvent{gui::MouseButton::Left, grip, {}, 1});
   w.click("끝");
   w.settle();
-  EXPECT_TRUE(w.exists("commit-99999"));
+  EXPECT_EQ(w.text("commit-99999"), "0000001\n변경 1");
+  EXPECT_FALSE(w.exists("commit-0"));
   w.click("처음");
   w.settle();
-  EXPECT_TRUE(w.exists("commit-0"));
+  EXPECT_EQ(w.text("commit-0"), "00186a0\n변경 100000");
   w.click("commit-2");
   EXPECT_NE(w.text("side-panel").find("99998"), std::string::npos);
+}
+
+TEST(LayoutPreview, InANarrowWindowThePanelKeepsItsLeastWidth) {
+  KitTest kit;
+  auto w = open_preview(kit, {400, 600});
+  EXPECT_EQ(w.bounds("side-panel").size.width, 180);
+  const gui::Point grip = w.bounds("preview-resize").center();
+  w.window().dispatch(gui::MouseDownEvent{gui::MouseButton::Left, grip, {}, 1, false});
+  w.window().dispatch(gui::MouseMoveEvent{{grip.x - 100, grip.y}, gui::MouseButton::Left, {}});
+  w.settle();
+  EXPECT_EQ(w.bounds("side-panel").size.width, 180);
+  ASSERT_TRUE(w.root<layout_preview::LayoutPreview>().drag.has_value());
+  // A move without the button pressed ends the drag.
+  w.window().dispatch(gui::MouseMoveEvent{{grip.x, grip.y}, std::nullopt, {}});
+  EXPECT_FALSE(w.root<layout_preview::LayoutPreview>().drag.has_value());
 }
 
 TEST(LayoutPreview, StartsInTheTextInputAndTabStepsThroughTheWindow) {
@@ -266,7 +282,10 @@ TEST(ComponentGallery, LanguageSwitchChangesTheTexts) {
   EXPECT_EQ(w.text("tab-2"), "Components");
   w.click("kind-0");
   EXPECT_EQ(w.text("last-event"), "Pressed the Brand button");
+  w.click("size-0");
+  EXPECT_EQ(w.text("last-event"), "Pressed the Commit button");
   w.click("preview-korean");
+  EXPECT_EQ(w.text("last-event"), "커밋하기 버튼을 눌렀습니다") << "the last event follows the language";
   EXPECT_EQ(w.text("tab-2"), "컴포넌트");
   EXPECT_EQ(w.text("section-buttons").substr(0, 6), "버튼");
   w.click("tab-0");
