@@ -50,6 +50,7 @@ struct Field {
   std::string text = {};
   std::size_t caret = 0;                   // bytes
   std::optional<TextRange> marked = std::nullopt;   // bytes
+  std::optional<TextRange> selected = std::nullopt;   // bytes, set by the input method; the caret is at its end
 
   AnyElement render(Window&, Context<Field>& cx) {
     std::string shown = text;
@@ -70,6 +71,7 @@ struct Field {
   TextRange target(std::optional<Range16> r) const {
     if (r) return bytes(*r);
     if (marked) return *marked;
+    if (selected) return *selected;
     return {caret, caret};
   }
 
@@ -79,6 +81,7 @@ struct Field {
     return text.substr(b.start, b.end - b.start);
   }
   std::optional<Selection16> selected_text_range(Window&, Context<Field>&) {
+    if (selected) return Selection16{{u16(selected->start), u16(selected->end)}, false};
     return Selection16{{u16(caret), u16(caret)}, false};
   }
   std::optional<Range16> marked_text_range(Window&, Context<Field>&) {
@@ -91,20 +94,30 @@ struct Field {
     text.replace(b.start, b.end - b.start, t);
     caret = b.start + t.size();
     marked.reset();
+    selected.reset();
     cx.notify();
   }
-  void replace_and_mark_text_in_range(std::optional<Range16> r, std::string_view t, std::optional<Range16> selected,
+  void replace_and_mark_text_in_range(std::optional<Range16> r, std::string_view t, std::optional<Range16> within,
                                       Window&, Context<Field>& cx) {
     const TextRange b = target(r);
     text.replace(b.start, b.end - b.start, t);
     marked = t.empty() ? std::nullopt : std::optional<TextRange>(TextRange{b.start, b.start + t.size()});
-    caret = b.start + (selected ? utf16_to_byte(t, selected->end) : t.size());
+    caret = b.start + (within ? utf16_to_byte(t, within->end) : t.size());
+    selected.reset();
     cx.notify();
   }
   std::optional<Bounds> bounds_for_range(Range16 r, Window&, Context<Field>&) {
     return Bounds{{10.0f + 8.0f * static_cast<float>(r.start), 5}, {0, 20}};
   }
   std::optional<std::size_t> character_index_for_point(Point, Window&, Context<Field>&) { return std::nullopt; }
+  void set_selected_range(Range16 r, Window&, Context<Field>& cx) {
+    selected = bytes(r);
+    caret = selected->end;
+    cx.notify();
+  }
+  std::vector<Bounds> selection_bounds_for_range(Range16 r, Window&, Context<Field>&) {
+    return {Bounds{{10.0f + 8.0f * static_cast<float>(r.start), 5}, {8.0f * static_cast<float>(r.length()), 20}}};
+  }
 };
 
 test::TestWindow open_field(test::TestApp& cx) {
@@ -226,6 +239,55 @@ TEST(QtHost, TranslatesKeysWheelsAndInputMethodEvents) {
   EXPECT_EQ(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf8("aAxbc한"));
   EXPECT_EQ(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
   EXPECT_EQ(widget->inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(10 + 8 * 6, 5, 0, 20));
+}
+
+// A Selection attribute speaks of the whole text in UTF-16 (not of the preedit) and applies after the
+// commit; a preedit in the same event lands on the new selection.
+TEST(QtHost, InputMethodSelectionSelectsAfterTheCommit) {
+  test::TestApp cx;
+  auto win = open_field(cx);
+  auto* widget = dynamic_cast<QWidget*>(win.window().host());
+  ASSERT_NE(widget, nullptr);
+  win.type("가😀b");
+  const struct {
+    const char* commit;
+    const char* preedit;
+    int start, length;
+    const char* shown;
+    std::size_t selected_start, selected_end;   // bytes
+    int anchor, cursor;                         // UTF-16, as the input method is told
+  } cases[] = {
+      {"", "", 1, 2, "가😀b", 3, 7, 1, 3},          // the emoji: two UTF-16 units
+      {"x", "", 0, 1, "가xb", 0, 3, 0, 1},          // the commit replaces the selection first
+      {"", "", 3, -2, "가xb", 3, 5, 1, 3},          // a negative length selects backwards from start
+      {"", "ㅎ", 3, 0, "가xb[ㅎ]", 5, 5, 3, 3},     // the preedit goes to the new caret
+  };
+  for (const auto& c : cases) {
+    QList<QInputMethodEvent::Attribute> attributes;
+    attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Selection, c.start, c.length);
+    QInputMethodEvent e(QString::fromUtf8(c.preedit), attributes);
+    if (*c.commit) e.setCommitString(QString::fromUtf8(c.commit));
+    QApplication::sendEvent(widget, &e);
+    win.settle();
+    const Field& field = win.root<Field>();
+    EXPECT_EQ(win.text("field"), c.shown) << c.start << "," << c.length;
+    if (*c.preedit) {
+      ASSERT_TRUE(field.marked);
+      EXPECT_EQ(field.marked->start, c.selected_start);
+      continue;
+    }
+    ASSERT_TRUE(field.selected) << c.start << "," << c.length;
+    EXPECT_EQ(field.selected->start, c.selected_start);
+    EXPECT_EQ(field.selected->end, c.selected_end);
+    EXPECT_EQ(widget->inputMethodQuery(Qt::ImAnchorPosition).toInt(), c.anchor);
+    EXPECT_EQ(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), c.cursor);
+    EXPECT_EQ(widget->inputMethodQuery(Qt::ImAnchorRectangle).toRectF(), QRectF(10 + 8 * c.anchor, 5, 0, 20));
+    EXPECT_EQ(widget->inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(10 + 8 * c.cursor, 5, 0, 20));
+  }
+  EXPECT_EQ(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString());
+  ASSERT_NE(win.window().input_handler(), nullptr);
+  const std::vector<Bounds> expected{Bounds{{18, 5}, {16, 20}}};
+  EXPECT_EQ(win.window().input_handler()->selection_bounds_for_range({1, 3}), expected);
 }
 
 TEST(QtHost, WheelDeltasInLinesAndPixels) {

@@ -104,6 +104,10 @@ class Handler final : public gui::InputHandler {
   std::optional<std::size_t> character_index_for_point(gui::Point point) override {
     return inner_.character_index_for_point(point);
   }
+  void set_selected_range(gui::Range16 range) override { inner_.set_selected_range(range); }
+  std::vector<gui::Bounds> selection_bounds_for_range(gui::Range16 range) override {
+    return inner_.selection_bounds_for_range(range);
+  }
   gui::InputPurpose purpose() override { return purpose_; }
 
  private:

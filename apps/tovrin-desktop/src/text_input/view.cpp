@@ -104,6 +104,16 @@ std::optional<gui::Bounds> TextInputView::bounds_for_range(gui::Range16 range, g
   return std::nullopt;
 }
 
+void TextInputView::set_selected_range(gui::Range16 range, gui::Window& window, Cx& cx) {
+  model_.set_selected_range({range.start, range.end});
+  window.notify_a11y_selection_changed(focus_);
+  cx.notify();
+}
+
+std::vector<gui::Bounds> TextInputView::selection_bounds_for_range(gui::Range16 range, gui::Window&, Cx&) {
+  return selection_bounds(lines(), model_.byte_range(range.start, range.end));
+}
+
 std::optional<std::size_t> TextInputView::character_index_for_point(gui::Point point, gui::Window&, Cx&) {
   for (const LaidOutLine& line : lines()) {
     if (point.y >= line.y && point.y < line.y + line.height && point.x >= line.x && point.x < line.x + line.width) {

@@ -95,6 +95,8 @@ class TextInputView {
                                       std::optional<gui::Range16> selected, gui::Window&, gui::Context<TextInputView>& cx);
   std::optional<gui::Bounds> bounds_for_range(gui::Range16 range, gui::Window&, gui::Context<TextInputView>&);
   std::optional<std::size_t> character_index_for_point(gui::Point point, gui::Window&, gui::Context<TextInputView>&);
+  void set_selected_range(gui::Range16 range, gui::Window& window, gui::Context<TextInputView>& cx);
+  std::vector<gui::Bounds> selection_bounds_for_range(gui::Range16 range, gui::Window&, gui::Context<TextInputView>&);
 
   // An edit by the owner (the whole text of an editor, a file name with its stem selected): the
   // record's `edit_selection`, then the input takes the focus and is drawn anew. False, with

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <concepts>
@@ -403,6 +406,56 @@ TEST(TextInputView, TheInputMethodIsToldPlacesInUtf16Units) {
   // A click below the last line puts the cursor at the end of the text.
   f.window->click_at({lines[0].x + 1, lines[1].y + lines[1].height + 5});
   EXPECT_EQ(f.model().cursor(), 10u);
+}
+
+// The input method selects in UTF-16 units over the whole text (a real Qt event, as a keyboard's
+// selection handles or a reconversion send it); a selection never cuts a character or a chip.
+TEST(TextInputView, TheInputMethodSelectsWholeCharactersAndChips) {
+  // bytes 가 0, space 3, chip "@민수" [4, 11), space 11, 😀 12; units 가 0, @ 2, 민 3, 수 4, 😀 6
+  const std::string text = "가 @민수 😀";
+  const struct {
+    const char* name;
+    int start, length;   // UTF-16, as Qt sends them
+    std::size_t anchor, cursor;
+  } cases[] = {
+      {"the emoji", 6, 2, 12, 16},
+      {"from inside the emoji's pair", 7, 1, 12, 16},
+      {"backwards", 8, -2, 12, 16},
+      {"an end inside the chip extends to its end", 0, 4, 0, 11},
+      {"a start inside the chip begins at its start", 3, 3, 4, 12},
+      {"a caret inside the chip goes to its end", 3, 0, 11, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("");
+    f.change([&](TextInput& m) { m.set_value_with_chips(text, {{4, 11}}); });
+    auto* widget = dynamic_cast<QWidget*>(f.window->window().host());
+    ASSERT_NE(widget, nullptr);
+    QList<QInputMethodEvent::Attribute> attributes;
+    attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Selection, c.start, c.length);
+    QInputMethodEvent e(QString(), attributes);
+    QApplication::sendEvent(widget, &e);
+    f.window->settle();
+    EXPECT_EQ(f.model().content(), text);
+    EXPECT_EQ(f.model().anchor(), c.anchor);
+    EXPECT_EQ(f.model().cursor(), c.cursor);
+  }
+}
+
+// Selection bounds: one per laid-out line the range touches, in window coordinates; none before
+// anything is laid out.
+TEST(TextInputView, TheInputMethodIsToldTheSelectionBoundsPerLine) {
+  Fixture f("a😀가\nb", [](TextInput& m) { m.rows = 3; });   // units a 0, 😀 1, 가 3, b 5
+  gui::InputHandler& handler = *f.window->window().input_handler();
+  const auto lines = f.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<gui::Bounds> both{lines[0].range_bounds(1, 10), lines[1].range_bounds(1, 10)};
+  EXPECT_EQ(handler.selection_bounds_for_range({2, 6}), both);   // from inside the emoji's pair
+  const std::vector<gui::Bounds> first{lines[0].range_bounds(5, 8)};
+  EXPECT_EQ(handler.selection_bounds_for_range({3, 4}), first);
+  EXPECT_GT(first[0].size.width, 0);
+  f.input.update(f.kit.app(), [](TextInputView& v, gui::Context<TextInputView>&) { v.model().set_value("x"); });
+  EXPECT_TRUE(handler.selection_bounds_for_range({0, 1}).empty());
 }
 
 TEST(TextInputView, ClickPlacesTheCursorAndShiftClickExtends) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gui {
 
@@ -51,6 +52,11 @@ class InputHandler {
   // Window coordinates.
   virtual std::optional<Bounds> bounds_for_range(Range16 range) = 0;
   virtual std::optional<std::size_t> character_index_for_point(Point point) = 0;
+  // Selecting and highlighting by the input method (reconversion, a keyboard's selection handles);
+  // a field that has no selection of its own keeps these defaults.
+  virtual void set_selected_range(Range16) {}
+  // Window coordinates, one per laid-out line the range touches, in line order.
+  virtual std::vector<Bounds> selection_bounds_for_range(Range16) { return {}; }
   virtual bool accepts_text_input() { return true; }
   virtual InputPurpose purpose() { return {}; }
 };
@@ -86,6 +92,18 @@ class EntityInputHandler final : public InputHandler {
   }
   std::optional<std::size_t> character_index_for_point(Point point) override {
     return call([&](V& v, Context<V>& cx) { return v.character_index_for_point(point, *window_, cx); });
+  }
+  void set_selected_range(Range16 range) override {
+    if constexpr (requires(V& v, Context<V>& cx) { v.set_selected_range(range, *window_, cx); }) {
+      call([&](V& v, Context<V>& cx) { v.set_selected_range(range, *window_, cx); });
+    }
+  }
+  std::vector<Bounds> selection_bounds_for_range(Range16 range) override {
+    if constexpr (requires(V& v, Context<V>& cx) { v.selection_bounds_for_range(range, *window_, cx); }) {
+      return call([&](V& v, Context<V>& cx) { return v.selection_bounds_for_range(range, *window_, cx); });
+    } else {
+      return {};
+    }
   }
 
  private:

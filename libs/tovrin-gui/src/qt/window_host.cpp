@@ -135,8 +135,10 @@ QVariant QtWindowHost::inputMethodQuery(Qt::InputMethodQuery query) const {
   const std::size_t anchor = selection ? (selection->reversed ? selection->range.end : selection->range.start) : 0;
   switch (query) {
     case Qt::ImEnabled: return handler->accepts_text_input();
-    case Qt::ImCursorRectangle: {
-      auto b = handler->bounds_for_range({caret, caret});
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: {
+      const std::size_t at = query == Qt::ImCursorRectangle ? caret : anchor;
+      auto b = handler->bounds_for_range({at, at});
       if (!b) return QRectF();
       return QRectF(b->left(), b->top(), b->size.width, b->size.height);
     }
@@ -162,16 +164,38 @@ void QtWindowHost::inputMethodEvent(QInputMethodEvent* e) {
   input.replacement_start = e->replacementStart();
   input.replacement_length = static_cast<std::size_t>(std::max(0, e->replacementLength()));
   input.preedit = e->preeditString().toStdString();
+  std::optional<Range16> selection;
   for (const auto& attribute : e->attributes()) {
-    if (attribute.type != QInputMethodEvent::Cursor) continue;
-    const auto at = static_cast<std::size_t>(std::max(0, attribute.start));
-    input.preedit_selection = Range16{at, at};
+    if (attribute.type == QInputMethodEvent::Cursor) {
+      const auto at = static_cast<std::size_t>(std::max(0, attribute.start));
+      input.preedit_selection = Range16{at, at};
+    } else if (attribute.type == QInputMethodEvent::Selection) {
+      // In the whole text, not the preedit; a negative length selects backwards from start.
+      const int a = std::max(0, std::min(attribute.start, attribute.start + attribute.length));
+      const int b = std::max(0, std::max(attribute.start, attribute.start + attribute.length));
+      selection = Range16{static_cast<std::size_t>(a), static_cast<std::size_t>(b)};
+    }
   }
-  if (window_->dispatch_ime(input)) {
-    e->accept();
-  } else {
+  if (!selection) {
+    if (window_->dispatch_ime(input)) {
+      e->accept();
+    } else {
+      e->ignore();
+    }
+    return;
+  }
+  // As Qt's own editors do: the commit lands first, then the selection moves, and the preedit
+  // (if any) is placed at the new selection.
+  ImeInput preedit{.preedit = std::move(input.preedit), .preedit_selection = input.preedit_selection};
+  input.preedit_selection.reset();
+  if (!window_->dispatch_ime(input)) {
     e->ignore();
+    return;
   }
+  if (InputHandler* handler = window_->input_handler()) handler->set_selected_range(*selection);
+  if (!preedit.preedit.empty()) window_->dispatch_ime(preedit);
+  window_->refresh();
+  e->accept();
 }
 
 namespace {
