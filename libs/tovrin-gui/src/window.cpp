@@ -5,6 +5,7 @@
 #include "tovrin-gui/action.h"
 #include "tovrin-gui/drag.h"
 #include "tovrin-gui/input_handler.h"
+#include "tovrin-gui/overlay.h"
 #include "tovrin-gui/platform.h"
 #include "tovrin-gui/text_system.h"
 
@@ -25,12 +26,6 @@ constexpr float tooltip_margin = 8;
 constexpr auto animation_frame = std::chrono::microseconds(16667);
 constexpr float drag_threshold = 3;
 
-Window* window_by_id(AppState& state, WindowId id) {
-  for (auto& w : state.windows_) {
-    if (w->id() == id) return w.get();
-  }
-  return nullptr;
-}
 }  // namespace
 
 Window::Window(AppState& app, WindowId id, WindowOptions options)
@@ -112,7 +107,7 @@ void Window::window_event(unsigned char event) {
     if (l.kind != AppState::SubscriptionKind::WindowEvent || l.window != id_ || l.window_event != event) continue;
     app.defer([state = app_, window = id_, id = id](App& app) {
       auto found = state->listeners_.find(id);
-      Window* w = window_by_id(*state, window);
+      Window* w = App(*state).window(window);
       if (found != state->listeners_.end() && w) found->second.on_window(*w, app);
     });
   }
@@ -156,7 +151,7 @@ void Window::refresh() {
 void Window::request_animation_frame() {
   if (animation_timer_) return;
   animation_timer_ = app_->add_timer(app_->platform().now() + animation_frame, [state = app_, id = id_](App&) {
-    if (Window* w = window_by_id(*state, id)) {
+    if (Window* w = App(*state).window(id)) {
       w->animation_timer_ = 0;
       w->refresh();
     }
@@ -373,7 +368,7 @@ void Window::update_tooltip(const std::vector<HitboxId>& under, App& app) {
   tooltip_.owner = candidate;
   if (!candidate) return;
   tooltip_.timer = app_->add_timer(app.now() + tooltip_delay, [state = app_, id = id_, candidate](App&) {
-    Window* w = window_by_id(*state, id);
+    Window* w = App(*state).window(id);
     if (!w) return;
     w->tooltip_.timer = 0;
     if (w->tooltip_.owner != candidate || w->tooltip_.suppressed) return;
@@ -393,12 +388,10 @@ void Window::draw_tooltip(App& app) {
   if (!tooltip_.view) return;
   const Size viewport = viewport_size();
   draw_floating(tooltip_.view, app, [&](Size size) {
-    auto inside = [](float start, float length, float room) {
-      if (length > room - 2 * tooltip_margin) return tooltip_margin;
-      return std::clamp(start, tooltip_margin, room - tooltip_margin - length);
-    };
-    return Point{inside(tooltip_.origin.x, size.width, viewport.width),
-                 inside(tooltip_.origin.y, size.height, viewport.height)};
+    AnchorPlacement placement;
+    placement.where = AnchorPlacement::AtPoint{tooltip_.origin};
+    placement.window_margin = tooltip_margin;
+    return fit_anchored(placement, size, viewport).origin;
   });
 }
 
@@ -1134,8 +1127,7 @@ void Window::update_input_method() {
   App::ScopeGuard scope(app);
   std::optional<Bounds> caret;
   if (auto selection = handler->selected_text_range()) {
-    const std::size_t at = selection->reversed ? selection->range.start : selection->range.end;
-    caret = handler->bounds_for_range({at, at});
+    caret = handler->bounds_for_range({selection->caret(), selection->caret()});
   }
   if (caret != ime_caret_ || !caret) {
     ime_caret_ = caret;
@@ -1154,9 +1146,7 @@ bool Window::dispatch_ime(const ImeInput& input) {
     if (input.replacement_length > 0 || input.replacement_start != 0) {
       // Qt speaks of the replacement relative to the caret.
       std::size_t caret = 0;
-      if (auto selection = handler->selected_text_range()) {
-        caret = selection->reversed ? selection->range.start : selection->range.end;
-      }
+      if (auto selection = handler->selected_text_range()) caret = selection->caret();
       const long start = std::max(0L, static_cast<long>(caret) + input.replacement_start);
       range = Range16{static_cast<std::size_t>(start), static_cast<std::size_t>(start) + input.replacement_length};
     }
@@ -1209,7 +1199,7 @@ void Window::focus_changed(std::optional<FocusId> before, const detail::FrameSta
   for (std::uint64_t id : due) {
     app.defer([state = app_, window = id_, id, before](App& app) {
       auto found = state->listeners_.find(id);
-      Window* w = window_by_id(*state, window);
+      Window* w = App(*state).window(window);
       if (found == state->listeners_.end() || !w) return;
       found->second.focus(before, *w, app);
     });

@@ -26,6 +26,8 @@ struct Range16 {
 struct Selection16 {
   Range16 range;
   bool reversed = false;   // the caret is at range.start
+  std::size_t caret() const { return reversed ? range.start : range.end; }
+  std::size_t anchor() const { return reversed ? range.end : range.start; }
   bool operator==(const Selection16&) const = default;
 };
 

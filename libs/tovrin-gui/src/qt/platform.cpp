@@ -1,6 +1,7 @@
 #include "qt/platform.h"
 
 #include "app_state.h"
+#include "qt/conversions.h"
 #include "qt/window_host.h"
 #include "tovrin-gui/window.h"
 
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 namespace gui {
 
@@ -116,10 +116,7 @@ std::optional<ClipboardItem> QtPlatform::read_from_clipboard() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!data) return std::nullopt;
   ClipboardItem item;
-  std::vector<std::filesystem::path> paths;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
-  }
+  std::vector<std::filesystem::path> paths = qt::local_paths(data);
   if (!paths.empty()) item.entries.emplace_back(std::move(paths));
   for (const QString& format : data->formats()) {
     if (!format.startsWith(QLatin1String("image/"))) continue;

@@ -1,5 +1,6 @@
 #include "tovrin-gui/text_system.h"
 
+#include "qt/conversions.h"
 #include "qt/shaped_line_impl.h"
 
 #include <QFont>
@@ -17,7 +18,7 @@ namespace gui {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using qt::qs;
 
 double logical_dpi() {
   if (auto* screen = QGuiApplication::primaryScreen()) return screen->logicalDotsPerInchY();

@@ -1,5 +1,7 @@
 #include "qt/window_host.h"
 
+#include "qt/conversions.h"
+
 #include "tovrin-gui/input_handler.h"
 #include "tovrin-gui/window.h"
 
@@ -123,16 +125,14 @@ void QtWindowHost::update_input_method(bool reset) {
   }
 }
 
-namespace {
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
+using qt::qs;
 
 QVariant QtWindowHost::inputMethodQuery(Qt::InputMethodQuery query) const {
   InputHandler* handler = window_->input_handler();
   if (!handler) return query == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(query);
   const auto selection = handler->selected_text_range();
-  const std::size_t caret = selection ? (selection->reversed ? selection->range.start : selection->range.end) : 0;
-  const std::size_t anchor = selection ? (selection->reversed ? selection->range.end : selection->range.start) : 0;
+  const std::size_t caret = selection ? selection->caret() : 0;
+  const std::size_t anchor = selection ? selection->anchor() : 0;
   switch (query) {
     case Qt::ImEnabled: return handler->accepts_text_input();
     case Qt::ImCursorRectangle:
@@ -198,16 +198,7 @@ void QtWindowHost::inputMethodEvent(QInputMethodEvent* e) {
   e->accept();
 }
 
-namespace {
-std::vector<std::filesystem::path> local_paths(const QMimeData* data) {
-  std::vector<std::filesystem::path> out;
-  if (!data) return out;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) out.emplace_back(url.toLocalFile().toStdString());
-  }
-  return out;
-}
-}  // namespace
+using qt::local_paths;
 
 void QtWindowHost::dragEnterEvent(QDragEnterEvent* e) {
   auto paths = local_paths(e->mimeData());
