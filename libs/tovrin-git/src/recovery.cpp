@@ -143,9 +143,10 @@ std::optional<recovery::Operation> Repository::operation() const {
   return std::nullopt;
 }
 
-Result<history::ObjectId> Repository::resolve_commit(std::string_view revision, const Cancellation& cancel) const {
+Result<history::ObjectId> Repository::resolve_commit(std::string_view revision, const Cancellation& cancel,
+                                                     std::string_view operation) const {
   auto output = run_checked({"rev-parse", "--verify", "--end-of-options", std::string(revision) + "^{commit}"},
-                            "resolve commit", cancel);
+                            operation, cancel);
   if (!output) return std::unexpected(std::move(output).error());
   return object_id_line(std::move(*output));
 }
@@ -198,9 +199,7 @@ Result<SavedFile> save_file(const Repository& repository, const std::filesystem:
   if (!hashed) return std::unexpected(std::move(hashed).error());
   auto checked = std::move(*hashed).checked("hash recovery file");
   if (!checked) return std::unexpected(std::move(checked).error());
-  auto line = text_line(std::move(*checked));
-  if (!line) return std::unexpected(std::move(line).error());
-  auto oid = history::ObjectId::from_str(*line);
+  auto oid = object_id_line(std::move(*checked));
   if (!oid) return std::unexpected(std::move(oid).error());
   saved.state = SavedFile::State::File;
   saved.oid = std::move(*oid);

@@ -19,12 +19,7 @@ Result<void> Repository::validate_branch_name(std::string_view name, const Cance
 
 Result<history::ObjectId> Repository::tag_commit(const std::optional<std::string>& target,
                                                  const Cancellation& cancel) const {
-  auto output = run_checked({"rev-parse", "--verify", "--end-of-options", target.value_or("HEAD") + "^{commit}"},
-                            "tag target", cancel);
-  if (!output) return std::unexpected(std::move(output).error());
-  auto line = text_line(std::move(*output));
-  if (!line) return std::unexpected(std::move(line).error());
-  return history::ObjectId::from_str(*line);
+  return resolve_commit(target.value_or("HEAD"), cancel, "tag target");
 }
 
 Result<void> Repository::create_branch(std::string_view name, const std::optional<std::string>& start,

@@ -26,17 +26,6 @@ std::optional<FileId> entry_id(const std::filesystem::path& path, bool* is_direc
   return FileId{entry.st_dev, entry.st_ino};
 }
 
-std::vector<std::string_view> nul_fields(std::string_view text) {
-  std::vector<std::string_view> fields;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\0');
-    if (end != 0) fields.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return fields;
-}
-
 // Whether `inner` lies at or under `outer`, component by component.
 bool at_or_under(const std::filesystem::path& inner, const std::filesystem::path& outer) {
   auto inner_part = inner.begin();
@@ -77,7 +66,8 @@ Result<std::optional<std::filesystem::path>> find_path_collision(
       if (auto id = entry_id(top_level / folder)) holding_folders.emplace(*id, path);
     }
   }
-  for (std::string_view field : nul_fields(new_paths)) {
+  for (std::string_view field : history::nul_fields(new_paths)) {
+    if (field.empty()) continue;
     if (cancel.is_cancelled()) return std::unexpected(Error::cancelled());
     const std::filesystem::path path{std::string(field)};
     std::filesystem::path prefix;
@@ -107,7 +97,8 @@ Result<std::map<std::filesystem::path, std::optional<history::ObjectId>>> Reposi
   auto output = run_checked({"--no-optional-locks", "ls-files", "--stage", "-z"}, "read registered submodules", cancel);
   if (!output) return std::unexpected(std::move(output).error());
   std::map<std::filesystem::path, std::optional<history::ObjectId>> registered;
-  for (std::string_view record : submodules::nul_fields(*output)) {
+  for (std::string_view record : history::nul_fields(*output)) {
+    if (record.empty()) continue;
     const std::size_t tab = record.find('\t');
     const std::string_view header = record.substr(0, tab);
     const std::size_t mode_end = header.find(' ');
@@ -421,7 +412,7 @@ Result<bool> Repository::check_ignored_files_before_update(const history::Object
     auto tree = repository.run_checked({"ls-tree", "-r", "-z", item.target}, "read target submodule tree", cancel);
     if (!tree) return std::unexpected(std::move(tree).error());
     constexpr std::string_view gitlink = "160000 commit ";
-    for (std::string_view record : submodules::nul_fields(*tree)) {
+    for (std::string_view record : history::nul_fields(*tree)) {
       if (!record.starts_with(gitlink)) continue;
       const std::string_view rest = record.substr(gitlink.size());
       const std::size_t tab = rest.find('\t');

@@ -354,7 +354,9 @@ class Repository {
       std::string_view label, const std::optional<std::string>& target,
       const std::optional<std::filesystem::path>& extra_path, const Cancellation& cancel) const;
   std::optional<recovery::Operation> operation() const;
-  [[nodiscard]] Result<history::ObjectId> resolve_commit(std::string_view revision, const Cancellation& cancel) const;
+  // `operation` names the step in the error when the revision is not a commit.
+  [[nodiscard]] Result<history::ObjectId> resolve_commit(std::string_view revision, const Cancellation& cancel,
+                                                         std::string_view operation = "resolve commit") const;
   [[nodiscard]] Result<std::vector<std::filesystem::path>> ignored_worktree_paths(const Cancellation& cancel) const;
 
   // What the worktree's branch changed against the branch `base` names (under "refs/heads/" or
