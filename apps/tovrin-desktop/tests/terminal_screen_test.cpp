@@ -1,6 +1,7 @@
 // The terminal screen view on its own: the test holds the PTY side of the command channel and
 // reads what the view sends; output is fed in as the pane would.
 #include "tovrin-gui/platform_services.h"
+#include "terminal/terminal_pane.h"
 #include "terminal/terminal_screen.h"
 
 #include "tovrin-gui/a11y.h"
@@ -35,13 +36,12 @@ class ScreenTest : public testing::Test {
           focus.focus(window);
           return app.new_entity<ScreenRoot>([&] { return ScreenRoot{screen_}; });
         })) {
-    cx_.app().bind_keys(key_bindings_for_test());
+    cx_.app().bind_keys(key_bindings());
     window_.settle();
     cx_.run_until_parked();
     (void)sent();   // the first fit's resize
   }
 
-  static std::vector<gui::KeyBinding> key_bindings_for_test();
 
   // Every input byte sent since the last call, resizes left out.
   std::string sent() {
@@ -99,13 +99,6 @@ class ScreenTest : public testing::Test {
   gui::Entity<TerminalScreen> screen_;
   gui::test::TestWindow window_;
 };
-
-std::vector<gui::KeyBinding> ScreenTest::key_bindings_for_test() {
-  return {*gui::KeyBinding::make("cmd-k", ClearTerminal{}, key_context),
-          *gui::KeyBinding::make("cmd-c", CopyTerminal{}, key_context),
-          *gui::KeyBinding::make("cmd-v", PasteTerminal{}, key_context),
-          *gui::KeyBinding::make("cmd-c", CopyTerminal{}, ended_key_context)};
-}
 
 TEST(TerminalScreenMetrics, GridFitsWholeCells) {
   const CellMetrics m = CellMetrics::at(16, 14);

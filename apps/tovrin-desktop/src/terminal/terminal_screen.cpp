@@ -20,6 +20,9 @@
 namespace tovrin_desktop::terminal {
 namespace {
 
+// The screen's text size in logical pixels.
+constexpr float screen_font_size = 14;
+
 using tovrin_terminal::Position;
 
 constexpr gui::Rgba dim_default_foreground = gui::rgb(0x868B94);
@@ -158,12 +161,7 @@ void TerminalScreen::disconnect(gui::Context<TerminalScreen>& cx) {
 
 void TerminalScreen::send(Command command, gui::Context<TerminalScreen>& cx) {
   if (!input_) return;
-  if (!input_->send(std::move(command))) {
-    input_.reset();
-    marked_.clear();
-    focus_.set_tab_stop(true);
-    cx.notify();
-  }
+  if (!input_->send(std::move(command))) disconnect(cx);
 }
 
 void TerminalScreen::input(std::string bytes, gui::Context<TerminalScreen>& cx) {
@@ -249,13 +247,11 @@ void TerminalScreen::unmark_text(gui::Context<TerminalScreen>& cx) {
 }
 
 void TerminalScreen::paste_from_input_method(std::string_view text, gui::Context<TerminalScreen>& cx) {
-  marked_.clear();
-  if (!text.empty()) input(line_feeds_to_returns(text), cx);
-  cx.notify();
+  replace_text_in_range(text, cx);
 }
 
 Position TerminalScreen::boundary_at(gui::Point position, float rem_size) const {
-  const CellMetrics metrics = CellMetrics::at(rem_size, font_size_);
+  const CellMetrics metrics = CellMetrics::at(rem_size, screen_font_size);
   const std::uint16_t cols = terminal_.cols();
   const std::uint16_t rows = terminal_.rows();
   const float exact = (position.x - origin_.x) / metrics.cell_width;
@@ -280,7 +276,6 @@ void TerminalScreen::mouse_down(gui::Point position, gui::Window& window, gui::C
   anchor_ = boundary_at(position, window.rem_size());
   selecting_ = true;
   cx.notify();
-  (void)window;
 }
 
 void TerminalScreen::mouse_drag(gui::Point position, gui::Context<TerminalScreen>& cx) {
@@ -293,7 +288,7 @@ void TerminalScreen::mouse_drag(gui::Point position, gui::Context<TerminalScreen
 void TerminalScreen::mouse_up() { selecting_ = false; }
 
 void TerminalScreen::scroll_wheel(const gui::ScrollDelta& delta, float rem_size, gui::Context<TerminalScreen>& cx) {
-  const CellMetrics metrics = CellMetrics::at(rem_size, font_size_);
+  const CellMetrics metrics = CellMetrics::at(rem_size, screen_font_size);
   const float lines = delta.unit == gui::ScrollDelta::Unit::Pixels ? delta.delta.y / metrics.line_height : delta.delta.y;
   scroll_remainder_ += lines;
   const float whole = std::trunc(scroll_remainder_);
@@ -412,7 +407,7 @@ void TerminalScreen::paint(gui::Bounds bounds, const CellMetrics& metrics, gui::
 gui::AnyElement TerminalScreen::render(gui::Window&, gui::Context<TerminalScreen>& cx) {
   gui::WeakEntity<TerminalScreen> self = cx.weak_entity();
   auto prepaint = [self](gui::Bounds bounds, gui::Window& window, gui::App& app) {
-    const CellMetrics metrics = CellMetrics::at(window.rem_size(), 14);
+    const CellMetrics metrics = CellMetrics::at(window.rem_size(), screen_font_size);
     const GridSize fitted = fit_grid(bounds.size, metrics);
     const auto screen = self.upgrade(app);
     if (screen && screen->read(app).size_ != fitted) {

@@ -113,7 +113,6 @@ class TerminalScreen {
   float scroll_remainder() const { return scroll_remainder_; }
 
  private:
-  struct Frame;
   void clear_selection();
   void resize_to(GridSize size, gui::Context<TerminalScreen>& cx);
   void paint(gui::Bounds bounds, const CellMetrics& metrics, gui::Window& window, gui::Context<TerminalScreen>& cx);
@@ -126,7 +125,6 @@ class TerminalScreen {
   gui::Point origin_;
   Selection selection_;
   GridSize size_;
-  float font_size_ = 14;
   float rem_size_ = 16;   // the window's, at the last paint
   float scroll_remainder_ = 0;
   bool selecting_ = false;
