@@ -330,7 +330,8 @@ gui::AnyElement TextInputView::render(gui::Window& window, Cx& cx) {
       .on_mouse_down(gui::MouseButton::Left, cx.listener([](TextInputView& v, const gui::MouseDownEvent& e, gui::Window& w,
                                                             Cx& c) { v.click(e, w, c); }))
       .on_key_down(cx.listener([](TextInputView& v, const gui::KeyDownEvent& e, gui::Window& w, Cx& c) {
-        const bool fence_open = v.model_.auto_grow && !v.model_.masked &&
+        // Only Enter asks whether the caret is inside a fenced block, so other keys skip the scan.
+        const bool fence_open = e.keystroke.key == "enter" && v.model_.auto_grow && !v.model_.masked &&
                                 in_fenced_block(find_code(v.model_.content()), v.model_.cursor());
         const std::size_t anchor = v.model_.anchor(), cursor = v.model_.cursor();
         const KeyOutcome outcome = multiline_key(v.model_, e.keystroke, v.current_rows(), fence_open);

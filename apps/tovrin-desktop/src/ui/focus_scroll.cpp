@@ -31,9 +31,7 @@ void FocusProbe::prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app
                       window.focus_contains(*focused, handle_.id());
   if (within && !state.within) {
     const gui::Point mouse = window.mouse_position();
-    const bool under_pointer = mouse.x >= bounds.left() && mouse.x < bounds.right() && mouse.y >= bounds.top() &&
-                               mouse.y < bounds.bottom();
-    if (window.last_input_was_keyboard() || !under_pointer) window.request_autoscroll(bounds);
+    if (window.last_input_was_keyboard() || !bounds.contains(mouse)) window.request_autoscroll(bounds);
   }
   state.within = within;
 }

@@ -2,11 +2,10 @@
 
 #include "ui/asset_data.h"
 
+#include "tovrin-base/text.h"
 #include "tovrin-gui/image.h"
 #include "tovrin-gui/window.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -166,14 +165,6 @@ bool one_of(std::string_view text, std::initializer_list<std::string_view> choic
   return std::ranges::find(choices, text) != choices.end();
 }
 
-std::string lower_case(std::string_view name) {
-  std::string lower;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lower);
-  return lower;
-}
-
 // The stem of a file-type icon for a lower-cased file name.
 std::string_view file_kind(std::string_view name) {
   if (auto icon = lookup(whole_names, name)) return *icon;
@@ -219,7 +210,7 @@ std::string_view stored_path(std::span<const asset_data::Asset> assets, std::str
 }  // namespace
 
 std::string_view entry_icon(std::string_view name, bool folder, bool open) {
-  const std::string lower = lower_case(name);
+  const std::string lower = tovrin_base::to_lower(name);
   if (folder) {
     const auto kind = lookup(folder_names, lower);
     const std::string path = kind ? "file-icons/folder-" + std::string(*kind) + (open ? "-open.svg" : ".svg")

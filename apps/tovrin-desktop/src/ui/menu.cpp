@@ -26,11 +26,6 @@ auto record_bounds(gui::Entity<gui::Bounds> cell) {
   };
 }
 
-std::optional<std::size_t> first_choosable(const std::vector<MenuItem>& items) {
-  const auto it = std::find_if(items.begin(), items.end(), [](const MenuItem& item) { return item.choosable(); });
-  return it == items.end() ? std::nullopt : std::optional(static_cast<std::size_t>(it - items.begin()));
-}
-
 std::optional<std::size_t> first_checked(const std::vector<MenuItem>& items) {
   const auto it = std::find_if(items.begin(), items.end(), [](const MenuItem& item) { return item.checked.value_or(false); });
   return it == items.end() ? std::nullopt : std::optional(static_cast<std::size_t>(it - items.begin()));

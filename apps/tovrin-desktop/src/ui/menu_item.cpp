@@ -60,4 +60,11 @@ gui::AnyElement MenuItem::quota_bar(bool show_fill, std::uint8_t used_percent, c
   return track.into_any();
 }
 
+std::optional<std::size_t> first_choosable(const std::vector<MenuItem>& items) {
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (items[index].choosable()) return index;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tovrin_desktop::ui

@@ -105,6 +105,9 @@ struct MenuItem {
 // The entry with `text` as its detail when there is one; none leaves the entry as it is.
 MenuItem map_detail(MenuItem item, std::optional<std::string_view> text);
 
+// The first entry a user can choose, where a keyboard-opened menu starts its highlight.
+std::optional<std::size_t> first_choosable(const std::vector<MenuItem>& items);
+
 // `MenuItem::quota_bar`, for the views that draw a usage bar outside a menu.
 inline gui::AnyElement quota_bar(bool show_fill, std::uint8_t used_percent, const theme::Palette& palette) {
   return MenuItem::quota_bar(show_fill, used_percent, palette);

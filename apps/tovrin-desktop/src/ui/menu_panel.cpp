@@ -34,10 +34,6 @@ ListSpacing spacing(RowStyle style) {
   return {3, 2};
 }
 
-bool inside(gui::Bounds b, gui::Point p) {
-  return b.left() <= p.x && p.x < b.left() + b.size.width && b.top() <= p.y && p.y < b.top() + b.size.height;
-}
-
 // The highlighted entry of the level above as its list last laid it out, where it is now scrolled.
 gui::Bounds parent_line(const Level& parent) {
   if (!parent.highlighted) return {};
@@ -209,9 +205,9 @@ void menu_key(MenuState& menu, const gui::KeyDownEvent& event, gui::Window& wind
 
 void menu_press_outside(MenuState& menu, gui::Point position, gui::Window& window, Cx& cx) {
   for (const Level& level : menu.levels) {
-    if (inside(*level.bounds, position)) return;
+    if (level.bounds->contains(position)) return;
   }
-  if (menu.anchor.kind != Anchor::Kind::Point && inside(menu.anchor.bounds, position)) return;
+  if (menu.anchor.kind != Anchor::Kind::Point && menu.anchor.bounds.contains(position)) return;
   menu.close(window, cx);
 }
 

@@ -16,13 +16,6 @@ RowStyle level_style(const std::vector<MenuItem>& items) {
   return RowStyle::Compact;
 }
 
-std::optional<std::size_t> first_choosable(const std::vector<MenuItem>& items) {
-  for (std::size_t index = 0; index < items.size(); ++index) {
-    if (items[index].choosable()) return index;
-  }
-  return std::nullopt;
-}
-
 bool holds(std::string_view text, std::string_view query) {
   return tovrin_base::to_lower(text).find(query) != std::string::npos;
 }

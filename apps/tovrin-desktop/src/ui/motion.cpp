@@ -1,6 +1,7 @@
 #include "ui/motion.h"
 
 #include "ui/icons.h"
+#include "ui/style.h"
 
 #include "tovrin-gui/div.h"
 #include "tovrin-gui/image.h"
@@ -60,8 +61,7 @@ gui::Rgba hover_color(const gui::ElementId& id, gui::Rgba normal, gui::Rgba hove
   if (app.reduce_motion()) return hover.hovered ? hovered : normal;
   if (!hover.settled(now)) next_frame(id, "hover-frame", window, app);
   const float t = hover.blend(now);
-  return {normal.r + (hovered.r - normal.r) * t, normal.g + (hovered.g - normal.g) * t,
-          normal.b + (hovered.b - normal.b) * t, normal.a + (hovered.a - normal.a) * t};
+  return mix(normal, hovered, t);
 }
 
 namespace {
