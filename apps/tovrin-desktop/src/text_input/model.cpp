@@ -1,11 +1,12 @@
 #include "text_input/model.h"
 
+#include "tovrin-gui/text_system.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace tovrin_desktop::text_input {
@@ -305,53 +306,13 @@ bool TextInput::edit_selection(Range range, std::string_view text, std::optional
   return true;
 }
 
-namespace {
-
-// Whether the 8 bytes at `at` are all ASCII: each is one UTF-16 unit, so long texts of code are
-// walked a word at a time.
-bool ascii_word_at(std::string_view text, std::size_t at) {
-  if (at + 8 > text.size()) return false;
-  std::uint64_t word = 0;
-  std::memcpy(&word, text.data() + at, 8);
-  return (word & 0x8080808080808080ULL) == 0;
-}
-
-}  // namespace
-
-std::size_t TextInput::byte_offset(std::size_t utf16) const {
-  std::size_t units = 0;
-  for (std::size_t at = 0; at < content_.size();) {
-    if (units + 8 <= utf16 && ascii_word_at(content_, at)) {
-      units += 8;
-      at += 8;
-      continue;
-    }
-    const auto [c, length] = decode(content_, at);
-    units += c > 0xFFFF ? 2 : 1;
-    if (units > utf16) return at;
-    at += length;
-  }
-  return content_.size();
-}
+std::size_t TextInput::byte_offset(std::size_t utf16) const { return gui::utf16_to_byte(content_, utf16); }
 
 Range TextInput::byte_range(std::size_t utf16_start, std::size_t utf16_end) const {
   return {byte_offset(utf16_start), byte_offset(utf16_end)};
 }
 
-std::size_t TextInput::utf16_offset(std::size_t byte) const {
-  std::size_t units = 0;
-  for (std::size_t at = 0; at < byte && at < content_.size();) {
-    if (at + 8 <= byte && ascii_word_at(content_, at)) {
-      units += 8;
-      at += 8;
-      continue;
-    }
-    const auto [c, length] = decode(content_, at);
-    units += c > 0xFFFF ? 2 : 1;
-    at += length;
-  }
-  return units;
-}
+std::size_t TextInput::utf16_offset(std::size_t byte) const { return gui::byte_to_utf16(content_, byte); }
 
 Range TextInput::utf16_range(Range bytes) const { return {utf16_offset(bytes.start), utf16_offset(bytes.end)}; }
 
@@ -435,9 +396,8 @@ void TextInput::replace_and_mark_text_in_range(std::optional<Range> utf16, std::
   marked_.reset();
   const Range placed = replace_bytes(target.start, target.end, text);
   if (new_selection_utf16) {
-    const TextInput inner({}, text);
-    anchor_ = placed.start + inner.byte_offset(new_selection_utf16->start);
-    cursor_ = placed.start + inner.byte_offset(new_selection_utf16->end);
+    anchor_ = placed.start + gui::utf16_to_byte(text, new_selection_utf16->start);
+    cursor_ = placed.start + gui::utf16_to_byte(text, new_selection_utf16->end);
   } else {
     anchor_ = cursor_ = placed.end;
   }

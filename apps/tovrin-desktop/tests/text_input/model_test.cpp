@@ -3,6 +3,8 @@
 
 #include "tovrin-gui/text_system.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,14 +93,16 @@ TEST(TextModel, Utf16ConversionsAndMask) {
   EXPECT_EQ(input.byte_offset(3), 5u);
   EXPECT_EQ(input.byte_offset(99), 8u);
   EXPECT_EQ(input.utf16_range({1, 5}), (Range{1, 3}));
-  // Long ASCII stretches around wide characters: every offset agrees with the layer's own walk.
+  // Long ASCII stretches (walked a word at a time) around wide characters: every offset agrees
+  // with Qt's own UTF-16 length of the text before it.
   const std::string mixed = "abcdefghijklm😀nopqrstuvwxyz0123456789가ABCDEFGHIJKLMNOPQ";
   TextInput long_input("", mixed);
   for (std::size_t byte = 0; byte <= mixed.size(); ++byte) {
     if (!is_char_boundary(mixed, byte)) continue;
     SCOPED_TRACE(byte);
-    EXPECT_EQ(long_input.utf16_offset(byte), gui::byte_to_utf16(mixed, byte));
-    EXPECT_EQ(long_input.byte_offset(gui::byte_to_utf16(mixed, byte)), byte);
+    const auto units = static_cast<std::size_t>(QString::fromUtf8(mixed.data(), static_cast<qsizetype>(byte)).size());
+    EXPECT_EQ(long_input.utf16_offset(byte), units);
+    EXPECT_EQ(long_input.byte_offset(units), byte);
   }
   EXPECT_EQ(long_input.byte_offset(14), 13u);   // inside the emoji's surrogate pair
   EXPECT_EQ(mask("a가😀\n·"), "*•🔒\n·");
