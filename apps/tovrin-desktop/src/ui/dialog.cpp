@@ -51,7 +51,7 @@ gui::Entity<DialogFocus> dialog_focus(const gui::ElementId& id, const std::optio
       a.update_global<OpenDialogs>([&](OpenDialogs& open, gui::App&) {
         if (open.count[window_id] > 0) --open.count[window_id];
       });
-      gui::Window* w = gui::detail::find_window(a, window_id);
+      gui::Window* w = a.window(window_id);
       if (!w) return;
       w->refresh();
       if (!gone.previous) return;

@@ -280,12 +280,7 @@ TEST(Button, ShowsTheFocusRingOnlyForKeyboardFocus) {
 // The background quad painted exactly over the element; a transparent box paints none.
 std::optional<gui::Rgba> background_of(const gui::test::TestWindow& w, const char* id) {
   if (!w.exists(id)) return std::nullopt;
-  const gui::Bounds bounds = w.bounds(id);
-  std::optional<gui::Rgba> found = gui::Rgba::transparent();
-  for (const gui::Primitive& p : w.scene().primitives()) {
-    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
-  }
-  return found;
+  return testing::fill_at(w, w.bounds(id)).value_or(gui::Rgba::transparent());
 }
 
 bool near(gui::Rgba a, gui::Rgba b) {

@@ -19,6 +19,7 @@ namespace tovrin_desktop::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::copied;
 using testing::KitTest;
 
 gui::Keystroke key(std::string_view text) { return *gui::Keystroke::parse(text); }
@@ -253,13 +254,6 @@ TEST(Field, TruncatesItsLabelAndKeepsTheControl) {
   EXPECT_EQ(w.bounds("field").size.height, 40);
   EXPECT_TRUE(w.text("field").ends_with("…"));
   EXPECT_EQ(w.text("error"), "오류");
-}
-
-// What Cmd-C puts on the clipboard now; the clipboard is first set to "(nothing)".
-std::string copied(KitTest& kit, gui::test::TestWindow& w) {
-  kit.app().app().write_to_clipboard(gui::ClipboardItem::text("(nothing)"));
-  w.press("cmd-c");
-  return kit.app().clipboard_text().value_or("");
 }
 
 TEST(Field, ItsLabelIsSelectedAsShownAndCopiedFromItsSource) {

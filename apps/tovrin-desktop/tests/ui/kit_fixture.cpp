@@ -50,4 +50,18 @@ void KitTest::drag(gui::test::TestWindow& window, gui::Point from, gui::Point to
   window.settle();
 }
 
+std::string copied(KitTest& kit, gui::test::TestWindow& w) {
+  kit.app().app().write_to_clipboard(gui::ClipboardItem::text("(nothing)"));
+  w.press("cmd-c");
+  return kit.app().clipboard_text().value_or("");
+}
+
+std::optional<gui::Rgba> fill_at(const gui::test::TestWindow& w, gui::Bounds bounds) {
+  std::optional<gui::Rgba> found;
+  for (const gui::Primitive& p : w.scene().primitives()) {
+    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
+  }
+  return found;
+}
+
 }  // namespace tovrin_desktop::ui::testing

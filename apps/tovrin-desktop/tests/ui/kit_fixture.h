@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tovrin_desktop::ui::testing {
 
@@ -37,5 +39,11 @@ class KitTest {
  private:
   std::unique_ptr<gui::test::TestApp> app_;
 };
+
+// What Cmd-C puts on the clipboard now; the clipboard is first set to "(nothing)".
+std::string copied(KitTest& kit, gui::test::TestWindow& w);
+
+// The background of the box drawn exactly over `bounds` in the last frame.
+std::optional<gui::Rgba> fill_at(const gui::test::TestWindow& w, gui::Bounds bounds);
 
 }  // namespace tovrin_desktop::ui::testing

@@ -13,6 +13,7 @@
 namespace tovrin_desktop::ui {
 namespace {
 
+using testing::fill_at;
 using testing::KitTest;
 
 const gui::ElementId root_panel("menu", 0);
@@ -91,15 +92,6 @@ TEST(QuotaBar, FillIsClampedAndColouredByUse) {
   w.window().refresh();
   w.settle();
   EXPECT_EQ(w.bounds("quota-fill").size.width, 0);
-}
-
-// The background of the box drawn exactly over `bounds` in the last frame.
-std::optional<gui::Rgba> fill_at(const gui::test::TestWindow& w, gui::Bounds bounds) {
-  std::optional<gui::Rgba> found;
-  for (const gui::Primitive& p : w.scene().primitives()) {
-    if (const auto* quad = std::get_if<gui::Quad>(&p.kind); quad && quad->bounds == bounds) found = quad->background;
-  }
-  return found;
 }
 
 TEST(QuotaBar, FillTurnsBrandAboveFiftyNinePercent) {

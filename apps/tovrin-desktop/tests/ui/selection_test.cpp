@@ -8,6 +8,7 @@
 namespace tovrin_desktop::ui {
 namespace {
 
+using testing::copied;
 using testing::KitTest;
 
 gui::AnyElement paragraphs() {
@@ -24,33 +25,26 @@ gui::AnyElement paragraphs() {
 
 void drag(gui::test::TestWindow& w, gui::Point from, gui::Point to) { KitTest::drag(w, from, to); }
 
-// What Cmd-C puts on the clipboard now; the clipboard is first set to "(nothing)".
-std::string copy(KitTest& kit, gui::test::TestWindow& w) {
-  kit.app().app().write_to_clipboard(gui::ClipboardItem::text("(nothing)"));
-  w.press("cmd-c");
-  return kit.app().clipboard_text().value_or("");
-}
-
 TEST(Selectable, DragsOverParagraphsAndCopiesThemInReadingOrder) {
   KitTest kit;
   auto w = kit.open([](gui::Window&, gui::App&) { return paragraphs(); });
   const gui::Bounds p1 = w.bounds("p1"), p3 = w.bounds("p3");
   // Upwards, from the middle of the third to the middle of the first.
   drag(w, {p3.left() + p3.size.width / 2, p3.center().y}, {p1.left() + p1.size.width / 2, p1.center().y});
-  const std::string copied = copy(kit, w);
+  const std::string text = copied(kit, w);
   // The end of the first, all of the second, the start of the third, in reading order.
-  const std::size_t first_break = copied.find('\n');
-  const std::size_t second_break = copied.rfind('\n');
-  ASSERT_NE(first_break, second_break) << copied;
-  const std::string head = copied.substr(0, first_break);
-  const std::string tail = copied.substr(second_break + 1);
+  const std::size_t first_break = text.find('\n');
+  const std::size_t second_break = text.rfind('\n');
+  ASSERT_NE(first_break, second_break) << text;
+  const std::string head = text.substr(0, first_break);
+  const std::string tail = text.substr(second_break + 1);
   EXPECT_FALSE(head.empty());
   EXPECT_TRUE(std::string("first paragraph").ends_with(head)) << head;
-  EXPECT_EQ(copied.substr(first_break + 1, second_break - first_break - 1), "second one");
+  EXPECT_EQ(text.substr(first_break + 1, second_break - first_break - 1), "second one");
   EXPECT_FALSE(tail.empty());
   EXPECT_TRUE(std::string("third").starts_with(tail)) << tail;
   // The own text below was not part of it.
-  EXPECT_EQ(copied.find("alone"), std::string::npos);
+  EXPECT_EQ(text.find("alone"), std::string::npos);
 }
 
 TEST(Selectable, KeysOtherThanCopyClearTheSelection) {
@@ -75,7 +69,7 @@ TEST(Selectable, KeysOtherThanCopyClearTheSelection) {
     kit.app().app().write_to_clipboard(gui::ClipboardItem::text("(nothing)"));
     w.press(c.keys);
     EXPECT_EQ(kit.app().clipboard_text(), c.copies ? "alone" : "(nothing)");
-    EXPECT_EQ(copy(kit, w), c.keeps ? "alone" : "(nothing)");
+    EXPECT_EQ(copied(kit, w), c.keeps ? "alone" : "(nothing)");
   }
 }
 
@@ -85,20 +79,20 @@ TEST(Selectable, AnOwnTextKeepsItsSelectionAndAClickSelectsNothing) {
   const gui::Bounds own = w.bounds("own");
   // Leaving the text selects up to its nearest index.
   drag(w, {own.left() + 1, own.center().y}, {own.right() + 200, own.center().y + 300});
-  EXPECT_EQ(copy(kit, w), "alone");
+  EXPECT_EQ(copied(kit, w), "alone");
 
   // Moving at most 3 px is a click.
   drag(w, {own.left() + 5, own.center().y}, {own.left() + 7, own.center().y + 2});
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
 
   // A press elsewhere and a wheel scroll both clear a selection.
   drag(w, {own.left() + 1, own.center().y}, {own.right(), own.center().y});
   w.click_at({400, 300});
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
   drag(w, {own.left() + 1, own.center().y}, {own.right(), own.center().y});
   w.window().dispatch(gui::ScrollWheelEvent{own.center(), {gui::ScrollDelta::Unit::Pixels, {0, -10}}, {}});
   w.settle();
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
 }
 
 TEST(Selectable, CopiesNothingOnceTheSelectedTextIsGone) {
@@ -116,12 +110,12 @@ TEST(Selectable, CopiesNothingOnceTheSelectedTextIsGone) {
   w.window().refresh();
   w.settle();
   ASSERT_FALSE(w.exists("gone"));
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
   // That Cmd-C cleared the selection: the text comes back unselected.
   shown = true;
   w.window().refresh();
   w.settle();
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
 }
 
 // A monospaced text in a box ten and a half characters wide: "aaaa bbbb " / "cccc dddd " / "eeee";
@@ -190,7 +184,7 @@ TEST(Selectable, SelectsAcrossWrappedRowsAndCopiesTheSourceText) {
     wrapped.box = w.bounds("wrapped");
     ASSERT_EQ(w.text("wrapped"), c.clamp ? "aaaa bbbb\ncccc dddd…" : "aaaa bbbb\ncccc dddd\neeee");
     drag(w, wrapped.at(c.from_col, c.from_row), wrapped.at(c.to_col, c.to_row));
-    EXPECT_EQ(copy(kit, w), c.copied);
+    EXPECT_EQ(copied(kit, w), c.copied);
   }
 }
 
@@ -267,7 +261,7 @@ TEST(Selectable, AnEllipsisStandsForTheTextItHides) {
     cut.box = w.bounds("cut");
     ASSERT_EQ(w.text("cut"), c.overflow == gui::TextOverflow::EllipsisEnd ? "abcdefghi…" : "abcd…mnop");
     drag(w, cut.at(c.from), cut.at(c.to));
-    EXPECT_EQ(copy(kit, w), c.copied);
+    EXPECT_EQ(copied(kit, w), c.copied);
   }
 }
 
@@ -306,10 +300,10 @@ TEST(Selectable, OwnGlyphsCountsTheEllipsisAsACharacter) {
   cut.box = w.bounds("cut");
   // Right of the ellipsis, still in the text's box: nothing starts.
   drag(w, cut.at(10.1f), cut.at(3));
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
   // On the ellipsis's second half: from the end of what it hides.
   drag(w, cut.at(9.6f), cut.at(3));
-  EXPECT_EQ(copy(kit, w), "defghijklmnop");
+  EXPECT_EQ(copied(kit, w), "defghijklmnop");
 }
 
 // Texts of several groups, one under another.
@@ -349,7 +343,7 @@ TEST(Selectable, ASelectionRunsOnlyOverTextsOfItsGroup) {
     const gui::Bounds from = w.bounds(c.from);
     // From the start of the text to far below everything.
     drag(w, {from.left() + 0.5f, from.center().y}, {from.left() + 5, 340});
-    EXPECT_EQ(copy(kit, w), c.copied);
+    EXPECT_EQ(copied(kit, w), c.copied);
   }
 }
 
@@ -375,12 +369,12 @@ TEST(Selectable, BodyTextsOfAnotherViewAreNotPartOfTheSelection) {
   });
   const gui::Bounds here = w.bounds("here"), there = w.bounds("there");
   drag(w, {here.left() + 0.5f, here.center().y}, {there.right() + 5, there.center().y});
-  EXPECT_EQ(copy(kit, w), "in this view\nin this view too");
+  EXPECT_EQ(copied(kit, w), "in this view\nin this view too");
 
   // Started in the other view, it stays there.
   const gui::Bounds side = w.bounds("side");
   drag(w, {side.left() + 0.5f, side.center().y}, {there.right() + 5, there.bottom() + 40});
-  EXPECT_EQ(copy(kit, w), "in another view");
+  EXPECT_EQ(copied(kit, w), "in another view");
 }
 
 TEST(Selectable, OwnGlyphsStartsOnlyOnACharacter) {
@@ -395,10 +389,10 @@ TEST(Selectable, OwnGlyphsStartsOnlyOnACharacter) {
   const gui::Bounds box = w.bounds("glyphs");
   // Right of the characters, in the text's own box: nothing starts.
   drag(w, {box.right() - 5, box.center().y}, {box.left(), box.center().y});
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
   // On the first character.
   drag(w, {box.left() + 1, box.center().y}, {box.right() - 5, box.center().y});
-  EXPECT_EQ(copy(kit, w), "short");
+  EXPECT_EQ(copied(kit, w), "short");
 }
 
 TEST(Selectable, InteractiveTextKeepsItsClicksAndADragDoesNotClick) {
@@ -417,11 +411,11 @@ TEST(Selectable, InteractiveTextKeepsItsClicksAndADragDoesNotClick) {
   const gui::Bounds box = w.bounds("holder");
   w.click_at({box.left() + 10, box.center().y});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(copy(kit, w), "(nothing)");
+  EXPECT_EQ(copied(kit, w), "(nothing)");
 
   drag(w, {box.left() + 1, box.center().y}, {box.right() - 1, box.center().y});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(copy(kit, w), "see the link here");
+  EXPECT_EQ(copied(kit, w), "see the link here");
 }
 
 TEST(Selectable, AMultiByteTextSelectsWholeCharacters) {
@@ -432,7 +426,7 @@ TEST(Selectable, AMultiByteTextSelectsWholeCharacters) {
   const gui::Bounds box = w.bounds("ko");
   const float step = box.size.width / 5;
   drag(w, {box.left() + step * 1.1f, box.center().y}, {box.left() + step * 3.1f, box.center().y});
-  EXPECT_EQ(copy(kit, w), "녕하");
+  EXPECT_EQ(copied(kit, w), "녕하");
 }
 
 }  // namespace
