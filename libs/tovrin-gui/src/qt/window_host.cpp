@@ -292,10 +292,12 @@ void QtWindowHost::closeEvent(QCloseEvent* e) {
 void QtWindowHost::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange || e->type() == QEvent::WindowStateChange ||
       e->type() == QEvent::PaletteChange) {
-    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) window_->hide_tooltip();
-    window_->refresh();
+    // Activation and appearance changes hide tooltips and redraw inside the window's own handlers.
     if (e->type() == QEvent::ActivationChange) window_->activation_changed();
-    if (e->type() == QEvent::WindowStateChange) window_->bounds_changed();
+    if (e->type() == QEvent::WindowStateChange) {
+      window_->refresh();
+      window_->bounds_changed();
+    }
     if (e->type() == QEvent::PaletteChange) window_->appearance_changed();
   }
   QWidget::changeEvent(e);
