@@ -222,15 +222,6 @@ gui::AnyElement LayoutPreview::render(gui::Window& window, Cx& cx) {
   return root.into_any();
 }
 
-std::vector<gui::KeyBinding> focus_bindings() {
-  std::vector<gui::KeyBinding> bindings;
-  for (auto made : {gui::KeyBinding::make("tab", ui::FocusNext{}), gui::KeyBinding::make("shift-tab", ui::FocusPrevious{})}) {
-    GUI_ASSERT(made.has_value(), "a built-in keystroke does not parse");
-    bindings.push_back(*std::move(made));
-  }
-  return bindings;
-}
-
 int run() {
   startup::register_actions();
   gui::Application application = gui::Application::create(gui::AppOptions{
@@ -247,7 +238,7 @@ int run() {
     app.set_global(state.locale);
     app.set_reduce_motion(platform::reduce_motion());
     startup::bind_keys(app);
-    app.bind_keys(focus_bindings());
+    app.bind_keys(ui::focus_bindings());
     auto window = app.open_window<Tovrin>(startup::main_window_options(state, frame::Displays::of(app)),
                                           [](gui::Window&, gui::App& a) {
                                             gui::AnyView content(a.new_entity<LayoutPreview>());

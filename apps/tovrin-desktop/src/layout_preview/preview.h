@@ -38,9 +38,6 @@ struct LayoutPreview {
 // The 50 × 30 px graph of one row: a branch leaves, carries a commit, joins, then a plain commit.
 gui::AnyElement graph_cell(std::size_t index, const theme::Palette& palette);
 
-// Tab and Shift-Tab as the kit's focus actions, which the preview's root answers.
-std::vector<gui::KeyBinding> focus_bindings();
-
 // "--layout-preview": the UI application with one preview window.
 int run();
 

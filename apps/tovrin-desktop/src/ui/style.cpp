@@ -12,6 +12,15 @@ namespace tovrin_desktop::ui {
 
 void register_actions() { gui::ActionRegistry::global().add<FocusNext, FocusPrevious>(); }
 
+std::vector<gui::KeyBinding> focus_bindings() {
+  std::vector<gui::KeyBinding> bindings;
+  for (auto made : {gui::KeyBinding::make("tab", FocusNext{}), gui::KeyBinding::make("shift-tab", FocusPrevious{})}) {
+    GUI_ASSERT(made.has_value(), "a built-in keystroke does not parse");
+    bindings.push_back(*std::move(made));
+  }
+  return bindings;
+}
+
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width) {
   return {gui::BoxShadow{color, {0, 0}, 0, width, true}};
 }

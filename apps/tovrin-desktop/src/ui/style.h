@@ -20,6 +20,8 @@ namespace tovrin_desktop::ui {
 GUI_UNIT_ACTIONS(ui, FocusNext, FocusPrevious)
 // Registers "ui::FocusNext" and "ui::FocusPrevious"; start-up calls it before any window opens.
 void register_actions();
+// Tab and Shift-Tab as those two actions, for a view whose root answers them.
+std::vector<gui::KeyBinding> focus_bindings();
 
 // A ring of `width` px just inside the element's edge; adds no size.
 std::vector<gui::BoxShadow> inner_border(gui::Rgba color, float width);

@@ -2,6 +2,7 @@
 #include "layout_preview/preview.h"
 #include "localization.h"
 #include "theme.h"
+#include "ui/style.h"
 
 #include "kit_fixture.h"
 
@@ -112,7 +113,7 @@ TEST(LayoutPreview, ShowsTheListTheSidePanelAndTheGalleryInEveryThemeAndLanguage
       EXPECT_EQ(w.text("tooltip"), korean ? "저장소를 먼저 여세요" : "Open a repository first");
       save(w, "gallery-" + name + "-tooltip");
       w.move_mouse({1270, 850});
-      kit.app().app().bind_keys(layout_preview::focus_bindings());
+      kit.app().app().bind_keys(ui::focus_bindings());
       for (int step = 0; step < 6; ++step) w.press("tab");
       save(w, "gallery-" + name + "-focus");
     }
@@ -159,7 +160,7 @@ TEST(LayoutPreview, InANarrowWindowThePanelKeepsItsLeastWidth) {
 
 TEST(LayoutPreview, StartsInTheTextInputAndTabStepsThroughTheWindow) {
   KitTest kit;
-  kit.app().app().bind_keys(layout_preview::focus_bindings());
+  kit.app().app().bind_keys(ui::focus_bindings());
   auto w = open_preview(kit);
   const std::string first = w.focused_id();
   ASSERT_FALSE(first.empty());
