@@ -119,7 +119,7 @@ Result<history::ObjectId> Repository::build_tag_object(const AnnotatedTagRequest
 
   process::Arguments arguments = {"--git-dir", store_path};
   for (const char* key : annotated_tag::signing_settings) {
-    auto value = signing_value(key, cancel);
+    auto value = config_value(key, "read signing configuration", cancel);
     if (!value) return std::unexpected(std::move(value).error());
     if (*value) arguments.insert(arguments.end(), {"-c", std::string(key) + "=" + **value});
   }

@@ -150,11 +150,12 @@ Result<void> Repository::write_repository_config(const std::vector<config::Confi
   return {};
 }
 
-Result<std::optional<std::string>> Repository::signing_value(std::string_view key, const Cancellation& cancel) const {
+Result<std::optional<std::string>> Repository::config_value(std::string_view key, std::string_view operation,
+                                                            const Cancellation& cancel) const {
   auto output = git_.run_with_env(top_level_, {"config", "--get", std::string(key)}, {}, cancel);
   if (!output) return std::unexpected(std::move(output).error());
   if (output->status.exited_with(1)) return std::optional<std::string>();
-  auto checked = std::move(*output).checked("read signing configuration");
+  auto checked = std::move(*output).checked(operation);
   if (!checked) return std::unexpected(std::move(checked).error());
   auto line = text_line(std::move(*checked));
   if (!line) return std::unexpected(std::move(line).error());
@@ -177,7 +178,7 @@ Result<config::SigningPreferences> Repository::signing_preferences(const Cancell
   std::string* texts[] = {&preferences.format, &preferences.signing_key, &preferences.allowed_signers_file};
   const char* text_keys[] = {"gpg.format", "user.signingkey", "gpg.ssh.allowedsignersfile"};
   for (int index = 0; index < 3; ++index) {
-    auto value = signing_value(text_keys[index], cancel);
+    auto value = config_value(text_keys[index], "read signing configuration", cancel);
     if (!value) return std::unexpected(std::move(value).error());
     if (*value) *texts[index] = std::move(**value);
   }

@@ -251,15 +251,10 @@ Result<remotes::Upstream> Repository::upstream(std::string_view branch, const Ca
   const char* keys[2] = {"remote", "merge"};
   for (int index = 0; index < 2; ++index) {
     const std::string key = "branch." + std::string(branch) + "." + keys[index];
-    auto output = git_.run_with_env(top_level_, {"config", "--get", key}, {}, cancel);
-    if (!output) return std::unexpected(std::move(output).error());
-    if (output->status.exited_with(1)) return std::unexpected(Error::missing_upstream());
-    auto checked = std::move(*output).checked("config");
-    if (!checked) return std::unexpected(std::move(checked).error());
-    auto line = text_line(std::move(*checked));
-    if (!line) return std::unexpected(std::move(line).error());
-    if (line->empty()) return std::unexpected(Error::missing_upstream());
-    values[index] = std::move(*line);
+    auto value = config_value(key, "config", cancel);
+    if (!value) return std::unexpected(std::move(value).error());
+    if (!*value || (*value)->empty()) return std::unexpected(Error::missing_upstream());
+    values[index] = std::move(**value);
   }
   if (auto checked = check_ref(values[1], cancel); !checked) return std::unexpected(std::move(checked).error());
   return remotes::Upstream{std::move(values[0]), std::move(values[1])};

@@ -329,16 +329,10 @@ Result<void> fetch_for_update(const Repository& repository, const std::string& t
   std::string remote = "origin";
   auto branch = repository.current_branch(cancel);
   if (branch) {
-    auto configured = repository.git().run_with_env(
-        repository.top_level(), {"config", "--get", "branch." + branch->short_name + ".remote"}, {}, cancel);
+    auto configured =
+        repository.config_value("branch." + branch->short_name + ".remote", "read submodule update remote", cancel);
     if (!configured) return std::unexpected(std::move(configured).error());
-    if (!configured->status.exited_with(1)) {
-      auto checked = std::move(*configured).checked("read submodule update remote");
-      if (!checked) return std::unexpected(std::move(checked).error());
-      auto line = text_line(std::move(*checked));
-      if (!line) return std::unexpected(std::move(line).error());
-      remote = std::move(*line);
-    }
+    if (*configured) remote = std::move(**configured);
   } else if (branch.error().kind() != Error::Kind::DetachedHead) {
     return std::unexpected(std::move(branch).error());
   }

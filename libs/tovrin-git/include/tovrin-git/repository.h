@@ -294,7 +294,9 @@ class Repository {
   // Configuration writes and signing (config.h).
   [[nodiscard]] Result<void> write_repository_config(const std::vector<config::ConfigEdit>& edits,
                                                      const Cancellation& cancel) const;
-  [[nodiscard]] Result<std::optional<std::string>> signing_value(std::string_view key, const Cancellation& cancel) const;
+  // One configuration value as git resolves it, none when it is not set; `operation` names the step in errors.
+  [[nodiscard]] Result<std::optional<std::string>> config_value(std::string_view key, std::string_view operation,
+                                                                const Cancellation& cancel) const;
   [[nodiscard]] Result<bool> signing_flag(std::string_view key, const Cancellation& cancel) const;
   [[nodiscard]] Result<config::SigningPreferences> signing_preferences(const Cancellation& cancel) const;
   [[nodiscard]] Result<void> configure_signing(config::SigningFormat format, std::string_view key,
