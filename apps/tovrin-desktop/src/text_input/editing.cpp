@@ -131,16 +131,18 @@ WheelOutcome scroll_rows(TextInput& input, const gui::ScrollDelta& delta) {
 
 namespace {
 
+// Both segment only the row they look at: `from` is a character boundary, so the clusters of the
+// slice are the text's own, and a long file costs no more than its rows.
 std::size_t advance_graphemes(const std::string& text, std::size_t from, std::size_t count, std::size_t limit) {
-  std::size_t at = from;
-  for (std::size_t i = 0; i < count && at < limit; ++i) at = std::min(next_grapheme(text, at), limit);
-  return at;
+  if (count == 0 || from >= limit) return from;
+  const std::vector<std::size_t> ends = grapheme_ends(std::string_view(text).substr(from, limit - from));
+  if (ends.empty()) return from;
+  return from + ends[std::min(count, ends.size()) - 1];
 }
 
 std::size_t count_graphemes(const std::string& text, std::size_t from, std::size_t to) {
-  std::size_t count = 0;
-  for (std::size_t at = from; at < to; at = next_grapheme(text, at)) ++count;
-  return count;
+  if (from >= to) return 0;
+  return grapheme_ends(std::string_view(text).substr(from, to - from)).size();
 }
 
 bool vertical(TextInput& input, bool down, bool shift, const std::vector<Row>* rows) {
