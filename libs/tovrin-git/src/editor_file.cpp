@@ -1,5 +1,7 @@
 #include "tovrin-git/editor_file.h"
 
+#include "file_read.h"
+
 #include "text.h"
 #include "tovrin-git/repository.h"
 #include "tovrin-git/write_lock.h"
@@ -93,30 +95,18 @@ std::size_t count(std::string_view text, std::string_view what) {
 Result<FileContent> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::unexpected(Error::io_errno(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  process::FileDescriptor owned(fd);
   FileContent content;
   if (::fstat(fd, &content.metadata) != 0) return std::unexpected(Error::io_errno(errno));
   if (!S_ISREG(content.metadata.st_mode)) return std::unexpected(Error::not_editable_file());
   if (static_cast<std::size_t>(content.metadata.st_size) > size_limit) {
     return std::unexpected(Error::editor_file_too_large());
   }
-  // One byte more than the limit shows a file that grew meanwhile.
-  content.bytes.resize(size_limit + 1);
-  std::size_t filled = 0;
-  while (filled < content.bytes.size()) {
-    const ssize_t got = ::read(fd, content.bytes.data() + filled, content.bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(Error::io_errno(errno));
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  if (filled > size_limit) return std::unexpected(Error::editor_file_too_large());
-  content.bytes.resize(filled);
+  // A file that grew past the limit since fstat is refused as well.
+  auto bytes = read_bounded(fd, size_limit);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (!*bytes) return std::unexpected(Error::editor_file_too_large());
+  content.bytes = std::move(**bytes);
   return content;
 }
 

@@ -1,5 +1,7 @@
 #include "tovrin-git/file_snapshot.h"
 
+#include "file_read.h"
+
 #include "text.h"
 #include "tovrin-git/line_counts.h"
 #include "tovrin-git/repository.h"
@@ -31,24 +33,6 @@ bool is_hex_id(std::string_view text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
-}
-
-// Reads at most limit + 1 bytes of an open file.
-Result<std::optional<std::string>> read_bounded(int fd, std::size_t limit) {
-  std::string bytes;
-  char buffer[65536];
-  const std::size_t wanted = limit == static_cast<std::size_t>(-1) ? limit : limit + 1;
-  while (bytes.size() < wanted) {
-    const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, wanted - bytes.size()));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(Error::io_errno(errno));
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  if (bytes.size() > limit) return std::optional<std::string>{};   // the file grew past the limit
-  return std::optional<std::string>(std::move(bytes));
 }
 
 // Runs that may not reach any remote: no lazy fetch of missing objects, no transport at all,

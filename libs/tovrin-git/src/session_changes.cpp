@@ -1,5 +1,7 @@
 #include "tovrin-git/session_changes.h"
 
+#include "file_read.h"
+
 #include "tovrin-git/commit_detail.h"
 #include "tovrin-git/repository.h"
 #include "text.h"
@@ -152,17 +154,9 @@ std::optional<std::string> read_regular(const std::filesystem::path& path, std::
   process::FileDescriptor owned(fd);
   struct stat entry {};
   if (::fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-    if (bytes.size() > limit) return std::nullopt;
-  }
-  return bytes;
+  auto bytes = read_bounded(fd, limit);
+  if (!bytes) return std::nullopt;
+  return *std::move(bytes);
 }
 
 line_counts::LineCount untracked_lines(std::string_view bytes) {
