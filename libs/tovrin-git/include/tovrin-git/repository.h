@@ -363,7 +363,7 @@ class Repository {
 
   // What the worktree's branch changed against the branch `base` names (under "refs/heads/" or
   // "refs/remotes/"), and the fingerprint of the changed files' current contents
-  // (session_changes.h). `history_limit` bounds the commits listed. Nothing is written.
+  // (session_changes.h). `history_limit` is for the commit list, which is not read yet. Nothing is written.
   [[nodiscard]] Result<session_changes::SessionChanges> session_changes(const std::optional<std::string>& base,
                                                                         std::size_t history_limit,
                                                                         const Cancellation& cancel) const;
